@@ -1,0 +1,34 @@
+# Shared by scripts/play and scripts/test: installing what is missing and configuring builds.
+# Sourced, not run.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs the Debian packages among "$@" that are not installed yet; a ready machine skips apt.
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${missing[*]}" >&2
+  local sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
+TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+
+# configure DIR [cmake options...]: warnings are errors under CI.
+configure() {
+  local dir=$1
+  shift
+  local werror=OFF
+  [ "${CI:-}" = true ] && werror=ON
+  cmake -S "$ROOT" -B "$ROOT/$dir" -DTRAPWALK_WERROR=$werror "$@" >/dev/null
+}
+
+build() {
+  cmake --build "$ROOT/$1" -j"$(nproc)" "${@:2}"
+}

@@ -1,0 +1,36 @@
+// The player's console: trimmed lines in, whole screens out, and the ways a run ends early.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "line_input.hpp"
+
+class Console {
+ public:
+  Console(int in, int out) : in_(LineReader::forFd(in)), out_(out) {}
+
+  // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
+  // ending in a prompt is on the console before the program waits. If the console has gone away,
+  // the run ends with status 1 rather than drawing into the void.
+  // A screen is a handful of texts, gathered without allocating; more than MAX_PIECES still
+  // work, in more than one call.
+  static constexpr std::size_t MAX_PIECES = 16;
+  void write(std::initializer_list<std::string_view> pieces);
+  void write(std::string_view text) { write({text}); }
+
+  // The next input line with its white space trimmed. When input has ended, the run ends
+  // cleanly (a line end, status 0); when reading fails, with a message and status 1.
+  std::string readTrimmed();
+
+  // Writes "message\n" to standard error and ends the process with status.
+  [[noreturn]] static void fail(std::string_view message, int status);
+
+ private:
+  void flush(struct iovec* parts, int count);
+
+  LineReader in_;
+  int out_;
+  std::string line_;
+};

@@ -1,0 +1,24 @@
+// Flag tokens, the fold that gathers collected flags, and the verdict on the final accumulator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "maze.hpp"
+
+// MD5 digest, in lowercase hexadecimal, of the accumulator that collecting every flag of the
+// shipped flag level gives. Only an accumulator whose digest matches earns the real flag.
+inline constexpr std::string_view EXPECTED_FLAG_DIGEST = "00000000000000000000000000000000";
+
+// "row,col,exit code" of cell (i, j): the text whose MD5 digest a collected flag contributes.
+std::string flagToken(const Maze& m, std::int64_t i, std::int64_t j);
+
+// XORs the MD5 digest of the flag token of (i, j) into acc.
+void foldToken(Flag& acc, const Maze& m, std::int64_t i, std::int64_t j);
+
+// True when the MD5 digest of the 16 bytes of acc equals EXPECTED_FLAG_DIGEST.
+bool flagVerdict(const Flag& acc);
+
+// Lowercase hexadecimal, two digits per byte, first byte first.
+std::string toHex(std::span<const std::uint8_t> bytes);

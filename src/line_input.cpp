@@ -1,0 +1,96 @@
+#include "line_input.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t CHUNK = 64 * 1024;
+
+long readFd(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1, -1);
+  }
+}
+
+// UTF-8 encodings of the Unicode White_Space characters beyond ASCII.
+constexpr std::array<std::string_view, 18> WIDE_SPACES = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+};
+constexpr std::string_view IDEOGRAPHIC_SPACE = "\xE3\x80\x80";
+
+bool asciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Length of the white-space character text starts (or, with atEnd, ends) with; 0 if none.
+// Every wide encoding is a lead byte and its continuation bytes, so a match at either end is a
+// whole, valid character.
+std::size_t spaceLength(std::string_view text, bool atEnd) {
+  if (text.empty()) return 0;
+  if (asciiSpace(atEnd ? text.back() : text.front())) return 1;
+  auto matches = [&](std::string_view s) { return atEnd ? text.ends_with(s) : text.starts_with(s); };
+  for (std::string_view s : WIDE_SPACES)
+    if (matches(s)) return s.size();
+  return matches(IDEOGRAPHIC_SPACE) ? IDEOGRAPHIC_SPACE.size() : 0;
+}
+
+}  // namespace
+
+LineReader LineReader::forFd(int fd) {
+  return LineReader([fd](char* buffer, std::size_t size) { return readFd(fd, buffer, size); });
+}
+
+LineReader::Status LineReader::next(std::string& line) {
+  for (;;) {
+    const char* begin = buffer_.data() + start_;
+    const std::size_t pending = buffer_.size() - start_;
+    if (const void* lf = std::memchr(begin + scanned_, '\n', pending - scanned_)) {
+      return handOut(line, static_cast<const char*>(lf) - begin + 1);
+    }
+    scanned_ = pending;
+    if (!ended_ && fill()) continue;
+    if (error_ != 0) return Status::Failed;
+    if (buffer_.size() == start_) return Status::End;
+    return handOut(line, buffer_.size() - start_);
+  }
+}
+
+LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
+  line.assign(buffer_, start_, length);
+  start_ += length;
+  scanned_ = 0;
+  return Status::Line;
+}
+
+// Appends the next chunk of input; false once input has ended or failed.
+bool LineReader::fill() {
+  // Drop what was handed out, so the buffer never holds more than one line and one chunk.
+  buffer_.erase(0, start_);
+  start_ = 0;
+  const std::size_t old = buffer_.size();
+  buffer_.resize(old + CHUNK);
+  const long got = read_(buffer_.data() + old, CHUNK);
+  buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
+  if (got > 0) return true;
+  ended_ = true;
+  if (got < 0) error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
+std::string_view trimSpace(std::string_view text) {
+  while (const std::size_t n = spaceLength(text, false)) text.remove_prefix(n);
+  while (const std::size_t n = spaceLength(text, true)) text.remove_suffix(n);
+  return text;
+}

@@ -1,0 +1,74 @@
+#include "main.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <csignal>
+#include <string>
+
+#include "carving.hpp"
+#include "game.hpp"
+#include "maze.hpp"
+#include "menu.hpp"
+#include "random_source.hpp"
+
+void generateLevel(std::int64_t size) { d = randomMaze(size, clockSeed()); }
+
+void play_random_game(Console& io, std::int64_t size) {
+  generateLevel(size);
+  start(io);
+}
+
+void load(Console& io, const std::string& filename) {
+  (void)io;
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Console::fail("open " + filename + ": " + std::strerror(errno), 2);
+  ::close(fd);
+  Console::fail(filename + ": level files are not supported yet", 2);
+}
+
+namespace {
+
+std::string countLine(const Maze& m) {
+  return "Current flags count: " + std::to_string(m.flags) + "/" + std::to_string(m.all_flags) +
+         "\n";
+}
+
+constexpr std::string_view STEP_PROMPT = "Enter where to go (w, a, s, d): ";
+
+}  // namespace
+
+void start(Console& io) {
+  Maze& m = *d;
+  m.cell[0][0] = PLAYER;
+  std::string drawing;
+  m.drawInto(drawing);
+  io.write({drawing, "\n", countLine(m), STEP_PROMPT});
+  for (;;) {
+    const std::string step = io.readTrimmed();
+    const MoveResult result = m.move(step);
+    if (result.err == BOOM || result.err == LAST_FLAG) {
+      io.write({"The Game is over: ", *result.err, " ", result.msg, "\n"});
+      return;
+    }
+    m.drawInto(drawing);
+    if (result.err)
+      io.write({"Sorry, ", *result.err, ". ", result.msg, "\n", drawing, "\n", countLine(m),
+                STEP_PROMPT});
+    else
+      io.write({"You went ", step, ". ", result.msg, "\n", drawing, "\n", countLine(m),
+                STEP_PROMPT});
+  }
+}
+
+int main() {
+  // A closed console must end the run through a failed write, not kill it mid-record; and a
+  // closed standard error must not stop the game at all.
+  std::signal(SIGPIPE, SIG_IGN);
+  Console io(STDIN_FILENO, STDOUT_FILENO);
+  screen_enter(io);
+  return 0;
+}

@@ -1,0 +1,189 @@
+#include "carving.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "flag_token.hpp"
+#include "random_source.hpp"
+
+namespace {
+
+std::string planes(const Maze& m) {
+  const auto n = static_cast<std::size_t>(m.rows * m.cols);
+  std::string out(reinterpret_cast<const char*>(m.c.get()), n);
+  out.append(reinterpret_cast<const char*>(m.h.get()), n);
+  out.append(reinterpret_cast<const char*>(m.v.get()), n);
+  return out;
+}
+
+// Carves and stocks quietly: placement's log record is checked on its own below.
+Maze quietRandomMaze(std::int64_t size, std::int64_t seed) {
+  testing::internal::CaptureStderr();
+  Maze m = randomMaze(size, seed);
+  testing::internal::GetCapturedStderr();
+  return m;
+}
+
+// The carving step in its nested form, drawing from the same source: the explicit walk must
+// open the same walls in the same order of draws.
+void nestedCarve(Maze& m, std::int64_t row, std::int64_t col) {
+  m.cell[row][col] = SPACE;
+  std::array<std::uint8_t, 4> order = {up, down, right, left};
+  randomSource().shuffle(order);
+  for (std::uint8_t wall : order) {
+    if (wall == up && row > 0 && m.cell[row - 1][col] == 0) {
+      m.hor[row][col] = 0;
+      nestedCarve(m, row - 1, col);
+    } else if (wall == down && row < m.rows - 1 && m.cell[row + 1][col] == 0) {
+      m.hor[row + 1][col] = 0;
+      nestedCarve(m, row + 1, col);
+    } else if (wall == right && col < m.cols - 1 && m.cell[row][col + 1] == 0) {
+      m.ver[row][col + 1] = 0;
+      nestedCarve(m, row, col + 1);
+    } else if (wall == left && col > 0 && m.cell[row][col - 1] == 0) {
+      m.ver[row][col] = 0;
+      nestedCarve(m, row, col - 1);
+    }
+  }
+}
+
+TEST(CarvingTest, ExplicitWalkMatchesTheNestedForm) {
+  for (std::int64_t size : {1, 2, 3, 5, 17, 40}) {
+    for (std::int64_t seed = 0; seed < 20; ++seed) {
+      randomSource().seed(seed);
+      Maze walked = DrawMaze(size, size);
+      const auto r = static_cast<std::int64_t>(randomSource().below(size));
+      walked.recursion(r, static_cast<std::int64_t>(randomSource().below(size)));
+      const std::uint64_t next_walked = randomSource().below(1u << 30);
+
+      randomSource().seed(seed);
+      Maze nested = DrawMaze(size, size);
+      const auto r2 = static_cast<std::int64_t>(randomSource().below(size));
+      nestedCarve(nested, r2, static_cast<std::int64_t>(randomSource().below(size)));
+      EXPECT_EQ(planes(walked), planes(nested)) << "size " << size << " seed " << seed;
+      EXPECT_EQ(next_walked, randomSource().below(1u << 30)) << "the walk drew a different number of times";
+    }
+  }
+}
+
+// Counts cells reachable from (0, 0) through openings and the openings seen on the way.
+std::pair<std::int64_t, std::int64_t> walkOpenings(const Maze& m) {
+  std::vector<bool> seen(m.rows * m.cols);
+  std::vector<std::pair<std::int64_t, std::int64_t>> todo = {{0, 0}};
+  seen[0] = true;
+  std::int64_t cells = 0, openings = 0;
+  while (!todo.empty()) {
+    const auto [i, j] = todo.back();
+    todo.pop_back();
+    ++cells;
+    const std::pair<std::int64_t, std::int64_t> next[] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+    const bool open[] = {!m.closedTop(i, j), !m.closedBottom(i, j), !m.closedLeft(i, j), !m.closedRight(i, j)};
+    for (int k = 0; k < 4; ++k) {
+      if (!open[k]) continue;
+      ++openings;
+      const auto [ni, nj] = next[k];
+      if (!seen[ni * m.cols + nj]) {
+        seen[ni * m.cols + nj] = true;
+        todo.push_back({ni, nj});
+      }
+    }
+  }
+  return {cells, openings / 2};
+}
+
+TEST(CarvingTest, CarvesASpanningTreeWithClosedBorders) {
+  for (std::int64_t size : {1, 2, 3, 5, 8, 33, 100}) {
+    for (std::int64_t seed = 0; seed < 25; ++seed) {
+      const Maze m = quietRandomMaze(size, seed * 7919 + size);
+      std::int64_t opened = 0;
+      for (std::int64_t i = 0; i < size; ++i)
+        for (std::int64_t j = 0; j < size; ++j) {
+          opened += (m.hor[i][j] == 0) + (m.ver[i][j] == 0);
+          ASSERT_NE(m.cell[i][j], 0);
+        }
+      for (std::int64_t k = 0; k < size; ++k) {
+        ASSERT_EQ(m.hor[0][k], '-');
+        ASSERT_EQ(m.ver[k][0], '|');
+      }
+      EXPECT_EQ(opened, size * size - 1);
+      // Connected with n - 1 edges: a tree.
+      EXPECT_EQ(walkOpenings(m), std::make_pair(size * size, size * size - 1)) << size << " " << seed;
+    }
+  }
+}
+
+TEST(CarvingTest, SameSeedSameMaze) {
+  const Maze a = quietRandomMaze(9, 123456789);
+  const Maze b = quietRandomMaze(9, 123456789);
+  EXPECT_EQ(planes(a), planes(b));
+  EXPECT_EQ(a.all_flags, b.all_flags);
+  EXPECT_NE(planes(a), planes(quietRandomMaze(9, 123456790)));
+}
+
+TEST(CarvingTest, SeedGivesAFixedMazeOnEveryPlatform) {
+  // Pins the algorithm: a change of bounded draw or shuffle would change every seed's maze.
+  const Maze m = quietRandomMaze(3, 42);
+  EXPECT_EQ(m.String(),
+            "+---+---+---+\n"
+            "|           |\n"
+            "+   +---+---+\n"
+            "|   |       |\n"
+            "+   +   +   +\n"
+            "|       |   |\n"
+            "+---+---+---+\n");
+  EXPECT_EQ(m.all_flags, 1);
+}
+
+TEST(PlacementTest, StocksEveryDeadEndButTheStart) {
+  for (std::int64_t size : {1, 2, 3, 5, 20}) {
+    for (std::int64_t seed = 0; seed < 40; ++seed) {
+      const Maze m = quietRandomMaze(size, seed);
+      std::int64_t flags = 0, stocked = 0;
+      for (std::int64_t i = 0; i < size; ++i)
+        for (std::int64_t j = 0; j < size; ++j) {
+          const std::uint8_t code = m.cell[i][j];
+          const bool dead_end = m.closedSides(i, j) == 3 && !(i == 0 && j == 0);
+          EXPECT_EQ(dead_end, code == BOMB || code == FLAG) << i << "," << j;
+          if (!dead_end) {
+            EXPECT_EQ(code, SPACE);
+          }
+          flags += code == FLAG;
+          stocked += dead_end;
+        }
+      EXPECT_EQ(m.all_flags, flags);
+      if (size >= 2) {
+        EXPECT_GE(stocked, 1);
+      }
+      EXPECT_EQ(m.flags, 0);
+      EXPECT_EQ(m.flag, Flag{});
+    }
+  }
+}
+
+TEST(PlacementTest, LogRecordShowsCountsAndTheAccumulatorOfAllFlags) {
+  for (std::int64_t seed = 0; seed < 30; ++seed) {
+    testing::internal::CaptureStderr();
+    const Maze m = randomMaze(6, seed);
+    const std::string record = testing::internal::GetCapturedStderr();
+
+    Flag all{};
+    std::int64_t bombs = 0;
+    for (std::int64_t i = 0; i < m.rows; ++i)
+      for (std::int64_t j = 0; j < m.cols; ++j) {
+        if (m.cell[i][j] == FLAG) foldToken(all, m, i, j);
+        bombs += m.cell[i][j] == BOMB;
+      }
+    const std::regex shape(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(record, parts, shape)) << record;
+    EXPECT_EQ(parts[1], toHex(all));
+    EXPECT_EQ(parts[2], std::to_string(bombs));
+    EXPECT_EQ(parts[3], std::to_string(m.all_flags));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "maze.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// Joins drawing lines, each given without its line end.
+std::string lines(std::initializer_list<std::string> rows) {
+  std::string out;
+  for (const auto& row : rows) out += row + "\n";
+  return out;
+}
+
+TEST(DrawMazeTest, FreshMazeIsUncarvedAndFullyWalled) {
+  const Maze m = DrawMaze(2, 3);
+  ASSERT_EQ(m.cell.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(m.cell[i].size(), 3u);
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(m.cell[i][j], 0);
+      EXPECT_EQ(m.hor[i][j], '-');
+      EXPECT_EQ(m.ver[i][j], '|');
+    }
+  }
+  EXPECT_EQ(m.position_i, 0);
+  EXPECT_EQ(m.position_j, 0);
+  EXPECT_EQ(m.flag, Flag{});
+  EXPECT_EQ(m.flags, 0);
+  EXPECT_EQ(m.all_flags, 0);
+}
+
+TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
+  Maze m = DrawMaze(2, 3);
+  m.cell[1][2] = FLAG;
+  m.hor[1][2] = 0;
+  m.ver[1][2] = 0;
+  EXPECT_EQ(m.c[5], FLAG);
+  EXPECT_EQ(m.h[5], 0);
+  EXPECT_EQ(m.v[5], 0);
+}
+
+TEST(DrawMazeTest, MovedMazeKeepsItsViews) {
+  Maze first = DrawMaze(2, 2);
+  Maze moved = std::move(first);
+  moved.cell[1][1] = BOMB;
+  EXPECT_EQ(moved.c[3], BOMB);
+}
+
+TEST(DrawingTest, FreshTwoByTwo) {
+  const std::string drawing = DrawMaze(2, 2).String();
+  EXPECT_EQ(drawing, lines({"+---+---+", "|   |   |", "+---+---+", "|   |   |", "+---+---+"}));
+  EXPECT_EQ(drawing.size(), 50u);
+}
+
+TEST(DrawingTest, SingleCellWithPlayer) {
+  Maze m = DrawMaze(1, 1);
+  m.cell[0][0] = PLAYER;
+  EXPECT_EQ(m.String(), lines({"+---+", "| Y |", "+---+"}));
+}
+
+// The 3 x 3 example: a flag at (1, 0) and a bomb at (1, 1) that must not show.
+Maze exampleMaze() {
+  Maze m = DrawMaze(3, 3);
+  const std::uint8_t hor[3][3] = {{'-', '-', '-'}, {'-', '-', 0}, {0, 0, 0}};
+  const std::uint8_t ver[3][3] = {{'|', 0, 0}, {'|', '|', '|'}, {'|', 0, 0}};
+  const std::uint8_t cell[3][3] = {{PLAYER, SPACE, SPACE}, {FLAG, BOMB, SPACE}, {SPACE, SPACE, SPACE}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      m.hor[i][j] = hor[i][j];
+      m.ver[i][j] = ver[i][j];
+      m.cell[i][j] = cell[i][j];
+    }
+  return m;
+}
+
+TEST(DrawingTest, ThreeByThreeShowsWallsAndPlayerOnly) {
+  Maze m = exampleMaze();
+  EXPECT_EQ(m.String(), lines({"+---+---+---+", "| Y         |", "+---+---+   +", "|   |   |   |",
+                               "+   +   +   +", "|           |", "+---+---+---+"}));
+  m.cell[0][0] = SPACE;
+  m.cell[0][1] = PLAYER;
+  EXPECT_EQ(m.String().substr(14, 14), "|     Y     |\n");
+}
+
+TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
+  Maze m = DrawMaze(2, 2);
+  m.hor[0][0] = 0;
+  m.ver[0][0] = 0;
+  m.ver[1][0] = 0;
+  m.cell[0][0] = PLAYER;
+  EXPECT_EQ(m.String(), lines({"+---+---+", "| Y |   |", "+---+---+", "|   |   |", "+---+---+"}));
+}
+
+TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {
+  for (const auto& [rows, cols] : std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {13, 5}}) {
+    const Maze m = DrawMaze(rows, cols);
+    EXPECT_EQ(m.String().size(), static_cast<std::size_t>((2 * rows + 1) * (4 * cols + 2)));
+  }
+  std::string buffer = "left over from a larger drawing, which must not survive";
+  DrawMaze(1, 1).drawInto(buffer);
+  EXPECT_EQ(buffer, lines({"+---+", "|   |", "+---+"}));
+}
+
+// Level data for an n x n maze whose byte k is k, so every position can be traced.
+std::vector<std::uint8_t> countingLevelData(int n) {
+  std::vector<std::uint8_t> data(3 * n * n);
+  std::iota(data.begin(), data.end(), std::uint8_t{0});
+  return data;
+}
+
+TEST(LoadMazeTest, PlanesAreStoredColumnByColumn) {
+  const Maze m = LoadMaze(3, 3, countingLevelData(3), 1);
+  EXPECT_EQ(m.hor[1][0], 1);
+  EXPECT_EQ(m.hor[0][1], 3);
+  EXPECT_EQ(m.cell[0][0], 9);
+  EXPECT_EQ(m.cell[1][0], 10);
+  EXPECT_EQ(m.ver[0][0], 18);
+  EXPECT_EQ(m.ver[2][2], 26);
+  EXPECT_EQ(m.all_flags, 1);
+  EXPECT_EQ(m.flags, 0);
+  EXPECT_EQ(m.position_i, 0);
+  EXPECT_EQ(m.flag, Flag{});
+}
+
+TEST(LoadMazeTest, LargeSidesTransposeEveryByte) {
+  // Sides around the transpose tile edge, where an off-by-one would drop or swap bytes.
+  for (int n : {63, 64, 65, 130}) {
+    std::vector<std::uint8_t> data(3 * n * n);
+    for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+    const Maze m = LoadMaze(n, n, data, 0);
+    for (int p = 0; p < 3; ++p) {
+      const std::vector<RowView>& plane = p == 0 ? m.hor : p == 1 ? m.cell : m.ver;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          ASSERT_EQ(plane[i][j], data[p * n * n + j * n + i]) << "n=" << n << " plane " << p;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Whole runs of the game with scripted input, compared byte for byte with what a player sees.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "child_process.hpp"
+#include "menu.hpp"
+
+namespace {
+
+const std::string BANNER(START_BANNER);
+const std::string MENU(GAME_MENU);
+const std::string INVALID(INVALID_ANSWER);
+
+struct Transcript {
+  const char* name;
+  std::string input;
+  std::string out;
+  int status;
+};
+
+TEST(TranscriptTest, StartBannerAndMenu) {
+  const Transcript cases[] = {
+      {"no", "N\n", BANNER + "Bye!\n\n", 0},
+      {"no without line end", "N", BANNER + "Bye!\n\n", 0},
+      {"no with carriage return", "N\r\n", BANNER + "Bye!\n\n", 0},
+      {"wrong answers first", "n\nY\nno\n\n   \nN\n",
+       BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER + INVALID +
+           BANNER + "Bye!\n\n",
+       0},
+      {"end of input at the banner", "", BANNER + "\n", 0},
+      {"end of input after a wrong answer", "maybe", BANNER + INVALID + BANNER + "\n", 0},
+      {"end of input at the menu", " y \r\n", BANNER + MENU + "\n", 0},
+      {"wrong choices", "y\n0\n5\n12\n01\n1)\none\n\n",
+       BANNER + MENU + INVALID + MENU + INVALID + MENU + INVALID + MENU + INVALID + MENU + INVALID +
+           MENU + INVALID + MENU + INVALID + MENU + "\n",
+       0},
+      {"unicode blanks around the answer", "\xC2\xA0y\xE3\x80\x80\nN\n", BANNER + MENU + INVALID + MENU + "\n", 0},
+  };
+  for (const Transcript& t : cases) {
+    const RunResult r = runWith(t.input);
+    EXPECT_EQ(r.out, t.out) << t.name;
+    EXPECT_EQ(r.err, "") << t.name;
+    EXPECT_EQ(r.status, t.status) << t.name;
+  }
+}
+
+TEST(TranscriptTest, BannerAndMenuHaveTheirExactLengths) {
+  EXPECT_EQ(START_BANNER.size(), 268u);
+  EXPECT_EQ(GAME_MENU.size(), 322u);
+}
+
+// A fresh folder without level files.
+std::string emptyDir() {
+  char name[] = "/tmp/trapwalk-e2e-XXXXXX";
+  return mkdtemp(name);
+}
+
+TEST(TranscriptTest, MissingLevelFileStopsWithStatusTwo) {
+  const std::string dir = emptyDir();
+  for (const auto& [choice, file] : {std::pair{"3", "level1.lvl"}, std::pair{"4", "level2.lvl"}}) {
+    const RunResult r = runWith(std::string("y\n") + choice + "\n", dir);
+    EXPECT_EQ(r.out, BANNER + MENU);
+    EXPECT_EQ(r.err, std::string("open ") + file + ": No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
+  }
+  rmdir(dir.c_str());
+}
+
+TEST(TranscriptTest, PromptsArriveBeforeAnyInput) {
+  Session s;
+  EXPECT_EQ(s.readUntil("> (y/N) "), BANNER);
+  s.send("y\n");
+  EXPECT_EQ(s.readUntil("> "), MENU);
+  s.send("1\n");
+  const std::string first = s.readUntil("Enter where to go (w, a, s, d): ");
+  EXPECT_NE(first.find("Current flags count: 0/"), std::string::npos);
+  s.closeInput();
+  EXPECT_EQ(s.finish(), 0);
+}
+
+}  // namespace
