@@ -1,10 +1,11 @@
 #include "carving.hpp"
 
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "diag_log.hpp"
 #include "flag_token.hpp"
+#include "huge_pages.hpp"
 #include "random_source.hpp"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 // entered by, so that it can step back to its parent. One uint16 per cell instead of a stack of
 // frames keeps a 4096 x 4096 walk, whose path may be millions of cells deep, to 2 bytes a cell.
 struct WalkState {
-  std::uint16_t bits = 0;
+  // Left uninitialised: a cell's state is written when the walk enters it, before any read.
+  std::uint16_t bits;
 
   static WalkState entered(const std::array<std::uint8_t, 4>& order, int from, bool root) {
     std::uint16_t b = 0;
@@ -59,7 +61,9 @@ void Maze::generator() {
 void Maze::recursion(std::int64_t row, std::int64_t col) {
   const std::int64_t grid_rows = static_cast<std::int64_t>(cell.size());
   const std::int64_t grid_cols = static_cast<std::int64_t>(cell[0].size());
-  std::vector<WalkState> walk(static_cast<std::size_t>(grid_rows * grid_cols));
+  const auto cells = static_cast<std::size_t>(grid_rows * grid_cols);
+  const auto walk = std::make_unique_for_overwrite<WalkState[]>(cells);
+  preferHugePages(walk.get(), cells * sizeof(WalkState));
   auto at = [&](std::int64_t r, std::int64_t c) -> WalkState& { return walk[r * grid_cols + c]; };
 
   cell[row][col] = SPACE;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <csignal>
+#include <memory>
 #include <string>
 
 #include "carving.hpp"
@@ -44,8 +45,11 @@ constexpr std::string_view STEP_PROMPT = "Enter where to go (w, a, s, d): ";
 void start(Console& io) {
   Maze& m = *d;
   m.cell[0][0] = PLAYER;
-  std::string drawing;
-  m.drawInto(drawing);
+  // Sized once for the whole game: every drawing of this maze has the same length.
+  const std::size_t size = m.drawingSize();
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  const std::string_view drawing(buffer.get(), size);
+  m.drawInto({buffer.get(), size});
   io.write({drawing, "\n", countLine(m), STEP_PROMPT});
   for (;;) {
     const std::string step = io.readTrimmed();
@@ -54,7 +58,7 @@ void start(Console& io) {
       io.write({"The Game is over: ", *result.err, " ", result.msg, "\n"});
       return;
     }
-    m.drawInto(drawing);
+    m.drawInto({buffer.get(), size});
     if (result.err)
       io.write({"Sorry, ", *result.err, ". ", result.msg, "\n", drawing, "\n", countLine(m),
                 STEP_PROMPT});

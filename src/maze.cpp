@@ -1,8 +1,11 @@
 #include "maze.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
+
+#include "huge_pages.hpp"
 
 std::optional<Maze> d;
 
@@ -13,6 +16,7 @@ Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
   m.c.reset(new std::uint8_t[size]);
   m.h.reset(new std::uint8_t[size]);
   m.v.reset(new std::uint8_t[size]);
+  for (std::uint8_t* plane : {m.c.get(), m.h.get(), m.v.get()}) preferHugePages(plane, size);
   const auto width = static_cast<std::size_t>(cols);
   m.cell.reserve(static_cast<std::size_t>(rows));
   m.hor.reserve(static_cast<std::size_t>(rows));
@@ -86,19 +90,29 @@ std::int64_t Maze::calcExits(std::int64_t i, std::int64_t j) const {
 }
 
 std::size_t Maze::drawingSize() const {
-  return static_cast<std::size_t>(2 * rows + 1) * static_cast<std::size_t>(4 * cols + 2);
+  return static_cast<std::size_t>(2 * rows + 1) * lineSize();
 }
 
-std::string Maze::String() const {
-  std::string out;
-  drawInto(out);
-  return out;
+std::size_t Maze::lineSize() const {
+  return static_cast<std::size_t>(4 * cols + 2);
 }
 
 namespace {
 
-char* put4(char* at, const char* piece) {
-  std::memcpy(at, piece, 4);
+// A four-character piece as one word, so that a cell costs one store. Pieces differ from their
+// open form by a per-byte difference, added when the wall is there: no branch depends on the
+// walls, which in a random maze no predictor could guess.
+constexpr std::uint32_t word(const char (&piece)[5]) {
+  return std::bit_cast<std::uint32_t>(std::array{piece[0], piece[1], piece[2], piece[3]});
+}
+constexpr std::uint32_t TOP_OPEN = word("+   ");
+constexpr std::uint32_t TOP_CLOSED = word("+---");
+constexpr std::uint32_t SIDE_OPEN = word("    ");
+constexpr std::uint32_t SIDE_CLOSED = word("|   ");
+constexpr std::uint32_t MARK = word("  Y ") - word("    ");
+
+char* put(char* at, std::uint32_t piece) {
+  std::memcpy(at, &piece, 4);
   return at + 4;
 }
 
@@ -107,25 +121,52 @@ char* put2(char* at, const char* piece) {
   return at + 2;
 }
 
+// The top border is drawn closed whatever row 0 of hor holds.
+char* closedWallLine(char* at, std::size_t cols) {
+  for (std::size_t c = 0; c < cols; ++c) at = put(at, TOP_CLOSED);
+  return put2(at, "+\n");
+}
+
+char* wallLine(char* at, RowView walls) {
+  for (const std::uint8_t wall : walls)
+    at = put(at, TOP_OPEN + std::uint32_t{wall == HOR_WALL} * (TOP_CLOSED - TOP_OPEN));
+  return put2(at, "+\n");
+}
+
+// The left border is drawn closed whatever column 0 of ver holds.
+char* cellLine(char* at, RowView sides, RowView codes) {
+  for (std::size_t c = 0; c < sides.size(); ++c) {
+    const bool closed = c == 0 || sides[c] == VER_WALL;
+    at = put(at, SIDE_OPEN + std::uint32_t{closed} * (SIDE_CLOSED - SIDE_OPEN) +
+                     std::uint32_t{codes[c] == PLAYER} * MARK);
+  }
+  return put2(at, "|\n");
+}
+
 }  // namespace
 
-void Maze::drawInto(std::string& out) const {
-  out.resize(drawingSize());
+char* Maze::drawLine(std::size_t line, char* at) const {
+  const std::size_t r = line / 2;
+  if (line % 2 == 1) return cellLine(at, ver[r], cell[r]);
+  if (r == 0 || r == hor.size()) return closedWallLine(at, hor[0].size());
+  return wallLine(at, hor[r]);
+}
+
+void Maze::drawInto(std::span<char> out) const {
+  assert(out.size() == drawingSize());
   char* at = out.data();
-  for (std::size_t r = 0; r < hor.size(); ++r) {
-    const RowView walls = hor[r];
-    for (std::size_t c = 0; c < walls.size(); ++c)
-      at = put4(at, r == 0 || walls[c] == HOR_WALL ? "+---" : "+   ");
-    at = put2(at, "+\n");
-    const RowView sides = ver[r];
-    const RowView codes = cell[r];
-    for (std::size_t c = 0; c < sides.size(); ++c) {
-      at = put4(at, c == 0 || sides[c] == VER_WALL ? "|   " : "    ");
-      if (codes[c] == PLAYER) at[-2] = 'Y';
-    }
-    at = put2(at, "|\n");
-  }
-  for (std::size_t c = 0; c < hor[0].size(); ++c) at = put4(at, "+---");
-  at = put2(at, "+\n");
+  for (std::size_t line = 0; line < 2 * hor.size() + 1; ++line) at = drawLine(line, at);
   assert(at == out.data() + out.size());
+}
+
+std::string Maze::String() const {
+  // Each line is drawn into a scratch line and appended, so the text is written once, without
+  // the zero fill that resizing it first would cost.
+  const auto line = std::make_unique_for_overwrite<char[]>(lineSize());
+  std::string out;
+  out.reserve(drawingSize());
+  preferHugePages(out.data(), drawingSize());
+  for (std::size_t k = 0; k < 2 * hor.size() + 1; ++k)
+    out.append(line.get(), static_cast<std::size_t>(drawLine(k, line.get()) - line.get()));
+  return out;
 }

@@ -75,8 +75,9 @@ struct Maze {
 
   // The drawing: walls, borders and the player's mark, never what a cell holds.
   std::string String() const;
-  // Same text, written into out (resized to drawingSize()); lets a caller reuse one buffer.
-  void drawInto(std::string& out) const;
+  // Same text, written into out, which holds exactly drawingSize() bytes: a caller that draws
+  // again and again sizes one buffer once and never pays for clearing it.
+  void drawInto(std::span<char> out) const;
   std::size_t drawingSize() const;
 
   // Carries out one trimmed input line; defined with the game rules.
@@ -89,6 +90,10 @@ struct Maze {
 
  private:
   Maze() = default;
+  // Bytes in one line of the drawing, its line end included.
+  std::size_t lineSize() const;
+  // Writes line `line` of the drawing (wall lines even, cell lines odd) at `at`; returns its end.
+  char* drawLine(std::size_t line, char* at) const;
 };
 
 // A rows x cols maze with every cell uncarved (0) and every wall closed.
