@@ -1,0 +1,7 @@
+// Counts heap allocations made by this benchmark binary, so a benchmark can report how many an
+// operation makes. Replaces the global operator new; only the benchmarks link it.
+#pragma once
+
+#include <cstdint>
+
+std::uint64_t allocationCount();

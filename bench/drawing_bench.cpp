@@ -1,0 +1,39 @@
+// The drawing, in bytes per second: once into a new text (String) and once into the buffer the
+// game loop reuses from step to step (drawInto).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_sizes.hpp"
+#include "carving.hpp"
+#include "quiet_maze.hpp"
+
+namespace {
+
+void BM_String(benchmark::State& state) {
+  const std::int64_t side = state.range(0);
+  const Maze& m = quietRandomMaze(side);
+  for (auto _ : state) {
+    std::string drawing = m.String();
+    benchmark::DoNotOptimize(drawing.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.drawingSize()));
+  countCells(state, side);
+}
+BENCHMARK(BM_String)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawIntoReusedBuffer(benchmark::State& state) {
+  const std::int64_t side = state.range(0);
+  const Maze& m = quietRandomMaze(side);
+  std::vector<char> drawing(m.drawingSize());
+  for (auto _ : state) {
+    m.drawInto(drawing);
+    benchmark::DoNotOptimize(drawing.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.drawingSize()));
+  countCells(state, side);
+}
+BENCHMARK(BM_DrawIntoReusedBuffer)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,69 @@
+// One step of the player, which must cost the same on any maze and allocate nothing beyond its
+// message. Each benchmark steps through one opening near the middle of the maze and back.
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+#include "alloc_count.hpp"
+#include "bench_sizes.hpp"
+#include "game.hpp"
+#include "quiet_maze.hpp"
+
+namespace {
+
+// A maze with the player on a cell near the middle whose right side is open.
+Maze withOpeningToTheRight(std::int64_t side) {
+  Maze m = freshQuietMaze(side);
+  const std::int64_t i = side / 2;
+  std::int64_t j = 0;
+  while (j + 1 < side && m.closedRight(i, j)) ++j;
+  m.position_i = i;
+  m.position_j = j;
+  m.cell[i][j] = PLAYER;
+  m.cell[i][j + 1] = SPACE;
+  // Never reached, so that a collected flag is always "you found a flag" and never the verdict.
+  m.all_flags = -1;
+  return m;
+}
+
+void reportSteps(benchmark::State& state, std::int64_t steps, std::uint64_t allocations) {
+  state.SetItemsProcessed(steps);
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
+}
+
+void BM_MoveThereAndBack(benchmark::State& state) {
+  Maze m = withOpeningToTheRight(state.range(0));
+  const std::uint64_t before = allocationCount();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m.move("d"));
+    benchmark::DoNotOptimize(m.move("a"));
+  }
+  reportSteps(state, 2 * state.iterations(), allocationCount() - before);
+}
+BENCHMARK(BM_MoveThereAndBack)->Apply(mazeSides);
+
+// Every step right lands on a flag: the token is written, hashed and folded.
+void BM_MoveOntoFlag(benchmark::State& state) {
+  Maze m = withOpeningToTheRight(state.range(0));
+  std::uint8_t& target = m.cell[m.position_i][m.position_j + 1];
+  const std::uint64_t before = allocationCount();
+  for (auto _ : state) {
+    target = FLAG;
+    benchmark::DoNotOptimize(m.move("d"));
+    benchmark::DoNotOptimize(m.move("a"));
+  }
+  reportSteps(state, 2 * state.iterations(), allocationCount() - before);
+}
+BENCHMARK(BM_MoveOntoFlag)->Apply(mazeSides);
+
+// A step left from the first column, which the border always refuses.
+void BM_MoveRefused(benchmark::State& state) {
+  Maze m = withOpeningToTheRight(state.range(0));
+  m.position_j = 0;
+  const std::uint64_t before = allocationCount();
+  for (auto _ : state) benchmark::DoNotOptimize(m.move("a"));
+  reportSteps(state, state.iterations(), allocationCount() - before);
+}
+BENCHMARK(BM_MoveRefused)->Apply(mazeSides);
+
+}  // namespace
