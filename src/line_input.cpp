@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::size_t CHUNK = 64 * 1024;
+// One page: room for many typed lines, while each fill (which zero-fills what it reserves)
+// touches a single page; at start-up every fresh page is a fault.
+constexpr std::size_t CHUNK = 4 * 1024;
 
 long readFd(int fd, char* buffer, std::size_t size) {
   for (;;) {

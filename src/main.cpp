@@ -12,6 +12,7 @@
 
 #include "carving.hpp"
 #include "game.hpp"
+#include "huge_pages.hpp"
 #include "maze.hpp"
 #include "menu.hpp"
 #include "random_source.hpp"
@@ -48,6 +49,7 @@ void start(Console& io) {
   // Sized once for the whole game: every drawing of this maze has the same length.
   const std::size_t size = m.drawingSize();
   const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  preferHugePages(buffer.get(), size);
   const std::string_view drawing(buffer.get(), size);
   m.drawInto({buffer.get(), size});
   io.write({drawing, "\n", countLine(m), STEP_PROMPT});
