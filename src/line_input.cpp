@@ -42,7 +42,9 @@ bool asciiSpace(char c) {
 std::size_t spaceLength(std::string_view text, bool atEnd) {
   if (text.empty()) return 0;
   if (asciiSpace(atEnd ? text.back() : text.front())) return 1;
-  auto matches = [&](std::string_view s) { return atEnd ? text.ends_with(s) : text.starts_with(s); };
+  auto matches = [&](std::string_view s) {
+    return atEnd ? text.ends_with(s) : text.starts_with(s);
+  };
   for (std::string_view s : WIDE_SPACES)
     if (matches(s)) return s.size();
   return matches(IDEOGRAPHIC_SPACE) ? IDEOGRAPHIC_SPACE.size() : 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +37,12 @@ pid_t spawn(const std::string& dir, const std::string& program, int& in, int& ou
   return pid;
 }
 
-int waitStatus(pid_t pid) {
+int waitStatus(pid_t pid, long* max_rss_kb = nullptr) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  if (max_rss_kb) *max_rss_kb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -73,7 +76,7 @@ RunResult runWith(std::string_view input, const std::string& dir, const std::str
     }
   }
   if (in >= 0) close(in);
-  result.status = waitStatus(pid);
+  result.status = waitStatus(pid, &result.max_rss_kb);
   return result;
 }
 

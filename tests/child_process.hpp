@@ -9,7 +9,8 @@
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;      // exit status, or 128 + signal number
+  long max_rss_kb = 0;  // the child's peak resident memory
 };
 
 // Runs `program` in `dir`, feeds it `input` and then closes its standard input.

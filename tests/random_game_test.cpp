@@ -17,10 +17,14 @@ struct SeenMaze {
   std::vector<std::string> lines;
   bool open(int i, int j, char step) const {
     switch (step) {
-      case 'w': return i > 0 && lines[2 * i].substr(4 * j + 1, 3) == "   ";
-      case 's': return i + 1 < n && lines[2 * i + 2].substr(4 * j + 1, 3) == "   ";
-      case 'a': return j > 0 && lines[2 * i + 1][4 * j] == ' ';
-      default: return j + 1 < n && lines[2 * i + 1][4 * j + 4] == ' ';
+      case 'w':
+        return i > 0 && lines[2 * i].substr(4 * j + 1, 3) == "   ";
+      case 's':
+        return i + 1 < n && lines[2 * i + 2].substr(4 * j + 1, 3) == "   ";
+      case 'a':
+        return j > 0 && lines[2 * i + 1][4 * j] == ' ';
+      default:
+        return j + 1 < n && lines[2 * i + 1][4 * j + 4] == ' ';
     }
   }
 };
@@ -54,7 +58,8 @@ struct Record {
 };
 
 Record parseRecord(const std::string& err) {
-  static const std::regex shape(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
+  static const std::regex shape(
+      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
   std::smatch parts;
   EXPECT_TRUE(std::regex_match(err, parts, shape)) << err;
   if (parts.empty()) return {};
@@ -85,8 +90,9 @@ std::string playOne(int choice, int n) {
 
   // A wall bump first: the top border always refuses.
   s.send("w\n");
-  EXPECT_EQ(s.readUntil(PROMPT), "Sorry, can't move upper. \n" + drawingOf(maze, 0, 0) + "\nCurrent flags count: 0/" +
-                                     std::to_string(all) + "\n" + PROMPT);
+  EXPECT_EQ(s.readUntil(PROMPT), "Sorry, can't move upper. \n" + drawingOf(maze, 0, 0) +
+                                     "\nCurrent flags count: 0/" + std::to_string(all) + "\n" +
+                                     PROMPT);
 
   std::vector<std::pair<int, int>> path = {{0, 0}};
   std::vector<bool> seen(n * n);
@@ -116,8 +122,10 @@ std::string playOne(int choice, int n) {
       EXPECT_EQ(record.flags, all);
       if (screen.starts_with("The Game is over: Flag!  ")) {
         EXPECT_EQ(found + 1, all);
-        EXPECT_EQ(screen, "The Game is over: Flag!  You have successfully collected all the flags. Your fake flag is fakeflag{" +
-                              record.hex + "}\n");
+        EXPECT_EQ(screen,
+                  "The Game is over: Flag!  You have successfully collected all the flags. Your "
+                  "fake flag is fakeflag{" +
+                      record.hex + "}\n");
       } else {
         EXPECT_EQ(screen, "The Game is over: boom . You have found a bomb\n");
       }
@@ -128,8 +136,8 @@ std::string playOne(int choice, int n) {
       said = "You went " + std::string(1, STEPS[k]) + ". you found a flag\n";
       ++found;
     }
-    EXPECT_EQ(screen, said + drawingOf(maze, to.first, to.second) + "\nCurrent flags count: " + std::to_string(found) +
-                          "/" + std::to_string(all) + "\n" + PROMPT);
+    EXPECT_EQ(screen, said + drawingOf(maze, to.first, to.second) + "\nCurrent flags count: " +
+                          std::to_string(found) + "/" + std::to_string(all) + "\n" + PROMPT);
   }
 }
 
