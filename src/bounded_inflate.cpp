@@ -18,13 +18,6 @@ bool validStreamHeader(std::uint8_t cmf, std::uint8_t flg) {
   return deflate && !dictionary && (cmf * 256 + flg) % 31 == 0;
 }
 
-// Grows out by at most a doubling, never past limit, so memory follows what the stream yields
-// rather than what a header claims.
-void makeRoom(std::vector<std::uint8_t>& out, std::size_t limit) {
-  if (out.size() < out.capacity()) return;
-  out.reserve(std::min(limit, std::max<std::size_t>(CHUNK, 2 * out.capacity())));
-}
-
 class Inflater {
  public:
   Inflater() {
@@ -34,19 +27,17 @@ class Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Feeds one chunk of input; false once the stream has ended, broken off or filled out.
-  bool feed(std::span<std::uint8_t> input, std::vector<std::uint8_t>& out, std::size_t limit) {
+  // Feeds one chunk of input, writing on from out[produced]; false once the stream has ended,
+  // broken off or filled out.
+  bool feed(std::span<std::uint8_t> input, std::span<std::uint8_t> out, std::size_t& produced) {
     stream_.next_in = input.data();
     stream_.avail_in = static_cast<uInt>(input.size());
-    while (out.size() < limit) {
-      makeRoom(out, limit);
-      const std::size_t before = out.size();
-      const std::size_t room = std::min(out.capacity(), limit) - before;
-      out.resize(before + room);
-      stream_.next_out = out.data() + before;
-      stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
+    while (produced < out.size()) {
+      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
+      stream_.next_out = out.data() + produced;
+      stream_.avail_out = static_cast<uInt>(room);
       const int status = inflate(&stream_, Z_NO_FLUSH);
-      out.resize(out.size() - stream_.avail_out);
+      produced += room - stream_.avail_out;
       if (status == Z_BUF_ERROR ||
           (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0))
         return true;                     // wants more input
@@ -61,16 +52,16 @@ class Inflater {
 
 }  // namespace
 
-InflateResult inflateBounded(const ByteSource& input, std::size_t limit) {
+InflateResult inflateBounded(const ByteSource& input, std::span<std::uint8_t> out) {
   InflateResult result;
   std::array<std::uint8_t, CHUNK> chunk;
   std::size_t got = input(chunk);
   if (got == 1) got += input(std::span(chunk).subspan(1));
   if (got < 2 || !validStreamHeader(chunk[0], chunk[1])) return result;
   result.stream_header_valid = true;
-  if (limit == 0) return result;
+  if (out.empty()) return result;
   Inflater inflater;
-  while (got > 0 && inflater.feed(std::span(chunk).first(got), result.data, limit))
+  while (got > 0 && inflater.feed(std::span(chunk).first(got), out, result.produced))
     got = input(chunk);
   return result;
 }

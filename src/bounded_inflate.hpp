@@ -12,16 +12,17 @@
 using ByteSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 
 struct InflateResult {
-  // The bytes the stream produced, at most the limit. A stream that breaks off, or whose
-  // checksum is wrong or missing, keeps what it produced before that.
-  std::vector<std::uint8_t> data;
+  // How many bytes the stream wrote at the start of the output. A stream that breaks off, or
+  // whose checksum is wrong or missing, keeps what it produced before that.
+  std::size_t produced = 0;
   // False when the input does not begin with a valid zlib stream header.
   bool stream_header_valid = false;
 };
 
-// Inflates the zlib stream that `input` delivers, stopping as soon as `limit` bytes are out, so a
-// stream that would inflate to gigabytes costs no more than `limit` bytes of memory.
-InflateResult inflateBounded(const ByteSource& input, std::size_t limit);
+// Inflates the zlib stream that `input` delivers into `out`, stopping as soon as `out` is full.
+// Only the bytes produced are written: a buffer allocated but not cleared costs memory only as
+// far as the stream actually fills it, and no byte is written twice.
+InflateResult inflateBounded(const ByteSource& input, std::span<std::uint8_t> out);
 
 // Compresses bytes into one zlib stream (for writing level files).
 std::vector<std::uint8_t> deflateStream(std::span<const std::uint8_t> bytes, int level = 9);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "bounded_inflate.hpp"
+#include "huge_pages.hpp"
 
 namespace {
 
@@ -109,14 +111,18 @@ LevelLoad readLevel(Source& source, const std::string& name) {
 
   const auto n = static_cast<std::int64_t>(load.header.rows);
   const auto needed = static_cast<std::size_t>(3 * n * n);
+  // Not cleared: only what the stream yields is ever touched, so a header that claims a large
+  // level with a short stream costs only the stream.
+  const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+  preferHugePages(data.get(), needed);
   const InflateResult level =
-      inflateBounded([&](std::span<std::uint8_t> b) { return source(b); }, needed);
+      inflateBounded([&](std::span<std::uint8_t> b) { return source(b); }, {data.get(), needed});
   if (!level.stream_header_valid) return refuse("the data after the header is not a zlib stream");
-  if (level.data.size() < needed)
-    return refuse("the level data is too short: " + std::to_string(level.data.size()) + " of " +
+  if (level.produced < needed)
+    return refuse("the level data is too short: " + std::to_string(level.produced) + " of " +
                   std::to_string(needed) + " bytes");
 
-  Maze maze = LoadMaze(n, n, level.data, load.header.flags);
+  Maze maze = LoadMaze(n, n, {data.get(), needed}, load.header.flags);
   if (const std::string why = borderProblem(maze); !why.empty()) return refuse(why);
   load.maze = std::move(maze);
   return load;

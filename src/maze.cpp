@@ -43,18 +43,24 @@ Maze DrawMaze(std::int64_t rows, std::int64_t cols) {
 
 namespace {
 
-// Level data stores each plane column by column; the maze keeps it row by row. Tiles keep both
-// the reads and the writes within a few cache lines.
+// Level data stores each plane column by column; the maze keeps it row by row. Each 64 x 64 tile
+// goes through a small block: read a column piece at a time, written out a row piece at a time.
+// Writing the tile's rows straight from the columns would touch 64 rows n bytes apart at once,
+// and with a side that is a power of two they all fall into one cache set and evict each other
+// before their next byte comes.
 void transposeInto(const std::uint8_t* columns, std::uint8_t* rowsOut, std::size_t n) {
   constexpr std::size_t TILE = 64;
+  std::uint8_t block[TILE][TILE];
   for (std::size_t j0 = 0; j0 < n; j0 += TILE) {
-    const std::size_t j1 = std::min(n, j0 + TILE);
+    const std::size_t width = std::min(TILE, n - j0);
     for (std::size_t i0 = 0; i0 < n; i0 += TILE) {
-      const std::size_t i1 = std::min(n, i0 + TILE);
-      for (std::size_t j = j0; j < j1; ++j) {
-        const std::uint8_t* column = columns + j * n;
-        for (std::size_t i = i0; i < i1; ++i) rowsOut[i * n + j] = column[i];
+      const std::size_t height = std::min(TILE, n - i0);
+      for (std::size_t j = 0; j < width; ++j) {
+        const std::uint8_t* column = columns + (j0 + j) * n + i0;
+        for (std::size_t i = 0; i < height; ++i) block[i][j] = column[i];
       }
+      for (std::size_t i = 0; i < height; ++i)
+        std::memcpy(rowsOut + (i0 + i) * n + j0, block[i], width);
     }
   }
 }

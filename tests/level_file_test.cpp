@@ -148,11 +148,14 @@ TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
     handed += n;
     return n;
   };
-  const InflateResult result = inflateBounded(source, 1000);
+  // Filled with a byte the stream never yields, so that every byte checked was written by it.
+  Bytes out(1000, 0xAA);
+  const InflateResult result = inflateBounded(source, out);
   EXPECT_TRUE(result.stream_header_valid);
-  EXPECT_EQ(result.data.size(), 1000u);
-  EXPECT_EQ(result.data[9], 7);
-  EXPECT_EQ(result.data[10], 0);
+  EXPECT_EQ(result.produced, 1000u);
+  EXPECT_EQ(out[9], 7);
+  EXPECT_EQ(out[10], 0);
+  EXPECT_EQ(out[999], 0);
   EXPECT_LT(handed, 200'000u) << "read " << handed << " of " << stream.size() << " bytes";
 }
 
