@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -34,9 +37,21 @@ void load(Console& io, const std::string& filename) {
 
 namespace {
 
-std::string countLine(const Maze& m) {
-  return "Current flags count: " + std::to_string(m.flags) + "/" + std::to_string(m.all_flags) +
-         "\n";
+constexpr std::string_view COUNT_LINE = "Current flags count: ";
+
+// Room for the count line with two signed 64-bit numbers.
+using CountLineBuffer = std::array<char, COUNT_LINE.size() + 2 * 20 + 2>;
+
+// "Current flags count: flags/all_flags\n", written into buffer: it goes out with every step, so
+// it is made without allocating.
+std::string_view countLine(const Maze& m, CountLineBuffer& buffer) {
+  char* const end = buffer.data() + buffer.size();
+  char* at = std::copy(COUNT_LINE.begin(), COUNT_LINE.end(), buffer.data());
+  at = std::to_chars(at, end, m.flags).ptr;
+  *at++ = '/';
+  at = std::to_chars(at, end, m.all_flags).ptr;
+  *at++ = '\n';
+  return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
 }
 
 constexpr std::string_view STEP_PROMPT = "Enter where to go (w, a, s, d): ";
@@ -52,7 +67,8 @@ void start(Console& io) {
   preferHugePages(buffer.get(), size);
   const std::string_view drawing(buffer.get(), size);
   m.drawInto({buffer.get(), size});
-  io.write({drawing, "\n", countLine(m), STEP_PROMPT});
+  CountLineBuffer count;
+  io.write({drawing, "\n", countLine(m, count), STEP_PROMPT});
   for (;;) {
     const std::string step = io.readTrimmed();
     const MoveResult result = m.move(step);
@@ -62,11 +78,11 @@ void start(Console& io) {
     }
     m.drawInto({buffer.get(), size});
     if (result.err)
-      io.write({"Sorry, ", *result.err, ". ", result.msg, "\n", drawing, "\n", countLine(m),
+      io.write({"Sorry, ", *result.err, ". ", result.msg, "\n", drawing, "\n", countLine(m, count),
                 STEP_PROMPT});
     else
-      io.write(
-          {"You went ", step, ". ", result.msg, "\n", drawing, "\n", countLine(m), STEP_PROMPT});
+      io.write({"You went ", step, ". ", result.msg, "\n", drawing, "\n", countLine(m, count),
+                STEP_PROMPT});
   }
 }
 
