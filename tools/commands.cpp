@@ -19,6 +19,11 @@
 
 namespace {
 
+// "1 flag", "2 flags".
+std::string counted(std::int64_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 int fail(const std::string& line, int status = EXIT_FAILED) {
   std::cerr << line << '\n';
   return status;
@@ -83,8 +88,8 @@ int checkLevel(const std::string& file) {
   const std::vector<std::string> warnings = levelWarnings(*m);
   for (const std::string& warning : warnings) std::cout << file << ": warning: " << warning << '\n';
   if (!warnings.empty()) return EXIT_FINDINGS;
-  std::cout << file << ": ok: side " << m->rows << ", " << m->all_flags << " flags, "
-            << cellsHolding(*m, BOMB) << " bombs; every flag can be collected\n";
+  std::cout << file << ": ok: side " << m->rows << ", " << counted(m->all_flags, "flag") << ", "
+            << counted(cellsHolding(*m, BOMB), "bomb") << "; every flag can be collected\n";
   return EXIT_DONE;
 }
 
@@ -124,7 +129,8 @@ int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output)
     m = randomMaze(size, seed);
   }
   if (const int status = writeLevel(*m, output); status != EXIT_DONE) return status;
-  std::cout << output << ": side " << size << ", seed " << seed << ", " << m->all_flags
-            << " flags, " << cellsHolding(*m, BOMB) << " bombs\n";
+  std::cout << output << ": side " << size << ", seed " << seed << ", "
+            << counted(m->all_flags, "flag") << ", " << counted(cellsHolding(*m, BOMB), "bomb")
+            << '\n';
   return EXIT_DONE;
 }

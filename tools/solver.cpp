@@ -169,7 +169,8 @@ std::optional<std::string> flagEndingProblem(const Maze& m) {
 std::optional<std::string> flagCountProblem(const Maze& m, std::int64_t cells) {
   if (m.all_flags == cells) return std::nullopt;
   const std::string counts = "the level's flag count is " + std::to_string(m.all_flags) + " but " +
-                             std::to_string(cells) + " cells hold a flag";
+                             std::to_string(cells) + (cells == 1 ? " cell holds" : " cells hold") +
+                             " a flag";
   if (m.all_flags > cells) return counts + ", so no game on it ends with a flag";
   return counts + ", so a game on it ends before every flag is collected";
 }

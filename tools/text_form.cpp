@@ -105,20 +105,26 @@ Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
   return std::nullopt;
 }
 
+std::string sides(std::int64_t n) {
+  return std::to_string(n) + " x " + std::to_string(n);
+}
+
 class Parser {
  public:
   Parser(std::istream& in, const std::string& name) : in_(in), name_(name) {}
 
   TextLevel run() {
-    if (!skipBlankLines()) return fail(1, "no maze: expected a top line such as '+---+---+'");
+    if (!skipBlankLines()) return failAfterEnd("no maze: expected a top line such as '+---+---+'");
     if (Check bad = topLine()) return fail(bad->column, bad->reason);
     const auto n = static_cast<std::int64_t>((line_.size() - 1) / 4);
     Maze m = DrawMaze(n, n);
     for (std::int64_t k = 0; k <= 2 * n; ++k) {
       if (k > 0 && !next())
-        return failAfterEnd("the maze ends early: a maze " + std::to_string(n) +
-                            " cells wide is square and needs " + std::to_string(2 * n + 1) +
-                            " lines, this one has " + std::to_string(k));
+        return failAfterEnd("the maze ends early: a level is square, and a " + sides(n) +
+                            " maze has " + std::to_string(2 * n + 1) + " lines, this one " +
+                            std::to_string(k));
+      if (line_[0] == '#')
+        return fail(1, "a comment inside the maze; comments go before or after it");
       Check bad = widthOf(line_, static_cast<std::size_t>(4 * n + 1));
       if (!bad) bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
       if (bad) return fail(bad->column, bad->reason);
@@ -171,9 +177,8 @@ class Parser {
     while (next()) {
       if (isBlankOrComment(line_)) continue;
       if (line_[0] == '|' || line_[0] == '+')
-        return Problem{1, "the maze goes on below its bottom line: a level is square, and one " +
-                              std::to_string(n) + " cells wide has " + std::to_string(2 * n + 1) +
-                              " lines"};
+        return Problem{1, "the maze goes on below its bottom line: a level is square, and a " +
+                              sides(n) + " maze has " + std::to_string(2 * n + 1) + " lines"};
       return Problem{1, "unexpected text after the maze; comment lines start with '#'"};
     }
     return std::nullopt;
