@@ -2,9 +2,11 @@
 // middle of the cell, so that an author sees the maze the player will walk.
 //
 //   +---+---+---+      a wall line: "+---" a wall above the cell, "+   " an opening
-//   | F     B   |      a cell line: "|" a wall left of the cell, " " an opening; inside:
-//   +   +---+   +        " F " a flag, " B " a bomb, "   " nothing (SPACE),
-//   |       |#00|        "#hh" any other cell code, as two hexadecimal digits
+//   |     F |   |      a cell line: "|" a wall left of the cell, " " an opening; inside:
+//   +---+   +   +        " F " a flag, " B " a bomb, "   " nothing (SPACE),
+//   | B      #00|        "#hh" any other cell code, as two hexadecimal digits
+//   +   +---+   +
+//   |           |
 //   +---+---+---+
 //
 // The border is always closed. Lines starting with '#' before or after the maze are comments.
