@@ -47,8 +47,9 @@ Walk noWalk(std::string reason) {
 }
 
 // Walks the tree of first steps that Reach found: every branch that leads to a flag is entered
-// and left again, except the branch to the deepest flag, which is walked last and not left, so
-// the walk ends on the last flag it collects. Every cell is entered at most twice per branch.
+// and left again, except the way to the deepest flag, which is walked last and not left. No flag
+// lies below the deepest one, so the walk ends on the last flag it collects, as the game does;
+// and ending there spares the longest way back. Each step of the tree is walked at most twice.
 class Tour {
  public:
   Tour(const Maze& m, const Reach& reach)
