@@ -11,20 +11,26 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
-pid_t spawn(const std::string& dir, const std::string& program, int& in, int& out, int& err) {
+pid_t spawn(const std::string& dir, const std::string& program,
+            const std::vector<std::string>& args, int& in, int& out, int& err) {
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC) || pipe2(perr, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
+  // Built before the fork: the child only calls what is safe between fork and exec.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pin[0], 0);
     dup2(pout[1], 1);
     dup2(perr[1], 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(pin[0]);
@@ -56,9 +62,10 @@ bool drain(int fd, std::string& sink) {
 
 }  // namespace
 
-RunResult runWith(std::string_view input, const std::string& dir, const std::string& program) {
+RunResult runWith(std::string_view input, const std::string& dir, const std::string& program,
+                  const std::vector<std::string>& args) {
   int in, out, err;
-  const pid_t pid = spawn(dir, program, in, out, err);
+  const pid_t pid = spawn(dir, program, args, in, out, err);
   fcntl(in, F_SETFL, O_NONBLOCK);
   RunResult result;
   std::size_t sent = 0;
@@ -81,7 +88,7 @@ RunResult runWith(std::string_view input, const std::string& dir, const std::str
 }
 
 Session::Session(const std::string& dir, const std::string& program) {
-  pid_ = spawn(dir, program, in_, out_, errfd_);
+  pid_ = spawn(dir, program, {}, in_, out_, errfd_);
   fcntl(errfd_, F_SETFL, O_NONBLOCK);
 }
 

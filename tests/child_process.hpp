@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct RunResult {
   std::string out;
@@ -13,9 +14,10 @@ struct RunResult {
   long max_rss_kb = 0;  // the child's peak resident memory
 };
 
-// Runs `program` in `dir`, feeds it `input` and then closes its standard input.
+// Runs `program` with `args` in `dir`, feeds it `input` and then closes its standard input.
 RunResult runWith(std::string_view input, const std::string& dir = ".",
-                  const std::string& program = TRAPWALK_BIN);
+                  const std::string& program = TRAPWALK_BIN,
+                  const std::vector<std::string>& args = {});
 
 // A child that is talked to turn by turn, as a player would.
 class Session {
