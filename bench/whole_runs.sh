@@ -15,19 +15,18 @@ STEPS=100000
 
 need_packages "${TEST_PACKAGES[@]}"
 configure build -DTRAPWALK_TESTS=ON -DTRAPWALK_BENCH=ON -DCMAKE_CXX_COMPILER=g++
-build build --target trapwalk bench_make_level >/dev/null
+build build --target trapwalk trapwalk-level levels >/dev/null
 
 GAME=$ROOT/build/trapwalk
 WORK=$ROOT/build/whole_runs
 mkdir -p "$WORK"
-for c in time_runs minimal_n replay_output; do
+for c in time_runs minimal_n write_floor; do
   cc -O2 -Wall -Wextra -Werror -o "$WORK/$c" "$ROOT/bench/$c.c"
 done
 cc -O2 -Wall -Wextra -Werror -o "$WORK/zlib_alone" "$ROOT/bench/zlib_alone.c" -lz
 
 # time_runs prints "wall user sys max_rss" per program; these pick the fields.
 wall() { awk '{ printf "%.2f ms", $1 / 1000 }' <<<"$1"; }
-cpu() { awk '{ printf "user %.0f ms, sys %.0f ms", $2 / 1000, $3 / 1000 }' <<<"$1"; }
 rss() { awk '{ printf "%.1f MiB", $4 / 1024 }' <<<"$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " "); printf "%.2f", x[1] / y[1] }'; }
 
@@ -39,27 +38,29 @@ printf 'N\n' >"$WORK/n.in"
 mapfile -t r < <("$WORK/time_runs" "$ROUNDS" "$WORK/n.in" /dev/null "$GAME" -- "$WORK/minimal_n")
 echo "| start to exit for \"N\" (median of $ROUNDS) | $(wall "${r[0]}") | $(wall "${r[1]}") (minimal C) | $(ratio "${r[0]}" "${r[1]}") | <= 1.20 |"
 
-# A game of $STEPS steps on a random 5 x 5 maze, output to /dev/null. "w" and "a" on the start
-# cell meet the closed top and left borders, so whatever the maze, no step ends the game; each
-# one still goes through move, a drawing and one write. The yardstick replays the same output,
-# piece by piece, for the same input lines, and computes nothing.
+# A game of $STEPS steps on the demo level, output to /dev/null: back and forth between the start
+# cell and the empty cell on its right, so that no step ends the game. The yardstick writes the
+# same bytes in as many writes, taken from a recording of the game, and computes nothing.
 {
-  printf 'y\n2\n'
-  for ((k = 0; k < STEPS / 2; ++k)); do printf 'w\na\n'; done
+  printf 'y\n3\n'
+  head -n "$STEPS" < <(yes $'d\na')
 } >"$WORK/steps.in"
-"$GAME" <"$WORK/steps.in" >"$WORK/steps.out" 2>/dev/null
+cd "$ROOT/build"
+"$GAME" <"$WORK/steps.in" >"$WORK/steps.out"
+"$WORK/write_floor" "$WORK/steps.out" 2 <"$WORK/steps.in" | cmp - "$WORK/steps.out"
 mapfile -t r < <("$WORK/time_runs" "$LONG_ROUNDS" "$WORK/steps.in" /dev/null "$GAME" -- \
-  "$WORK/replay_output" "$WORK/steps.out")
-echo "| $STEPS-step game, output to /dev/null (median of $LONG_ROUNDS) | $(wall "${r[0]}"); $(cpu "${r[0]}") | $(wall "${r[1]}") (replaying its output) | $(ratio "${r[1]}" "${r[0]}") of the time is writing | > 0.50 |"
+  "$WORK/write_floor" "$WORK/steps.out" 2)
+echo "| $STEPS-step game, output to /dev/null (median of $LONG_ROUNDS) | $(wall "${r[0]}") | $(wall "${r[1]}") (writing the same bytes) | $(ratio "${r[1]}" "${r[0]}") of the time is writing | > 0.50 |"
 
-# Loading and drawing once a $SIDE x $SIDE level: the game answers "y", "3", draws the level,
-# prompts, and ends at the end of input. The yardstick inflates the same file and reads its
-# planes once.
+# Loading and drawing once a $SIDE x $SIDE level made by the toolkit: the game answers "y" and
+# "3", draws the level, prompts, and ends at the end of input. The yardstick inflates the same
+# file and reads its planes once.
 mkdir -p "$WORK/level$SIDE"
-[ -f "$WORK/level$SIDE/level1.lvl" ] || "$ROOT/build/bench/bench_make_level" "$SIDE" 1 "$WORK/level$SIDE/level1.lvl"
+[ -f "$WORK/level$SIDE/level1.lvl" ] ||
+  "$ROOT/build/trapwalk-level" random --size "$SIDE" --seed 1 -o "$WORK/level$SIDE/level1.lvl"
 printf 'y\n3\n' >"$WORK/load.in"
-r=()
-mapfile -t r < <(cd "$WORK/level$SIDE" && "$WORK/time_runs" "$LONG_ROUNDS" "$WORK/load.in" /dev/null \
+cd "$WORK/level$SIDE"
+mapfile -t r < <("$WORK/time_runs" "$LONG_ROUNDS" "$WORK/load.in" /dev/null \
   "$GAME" -- "$WORK/zlib_alone" "$WORK/level$SIDE/level1.lvl")
 bound=$(awk -v n=$SIDE 'BEGIN { printf "%.0f", (3 * n * n + (2 * n + 1) * (4 * n + 2)) / 1048576 }')
 echo "| load and draw a $SIDE x $SIDE level once (median of $LONG_ROUNDS) | $(wall "${r[0]}") | $(wall "${r[1]}") (zlib alone, no drawing) | $(ratio "${r[0]}" "${r[1]}") | see the loading benchmark |"
