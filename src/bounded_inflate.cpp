@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace {
-
-constexpr std::size_t CHUNK = 64 * 1024;
 
 // Compression method 8 (deflate) with a window of at most 32 KiB, no preset dictionary, and a
 // check value that makes the two bytes a multiple of 31.
@@ -18,52 +17,47 @@ bool validStreamHeader(std::uint8_t cmf, std::uint8_t flg) {
   return deflate && !dictionary && (cmf * 256 + flg) % 31 == 0;
 }
 
-class Inflater {
- public:
-  Inflater() {
-    if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();
-  }
-  ~Inflater() { inflateEnd(&stream_); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  // Feeds one chunk of input, writing on from out[produced]; false once the stream has ended,
-  // broken off or filled out.
-  bool feed(std::span<std::uint8_t> input, std::span<std::uint8_t> out, std::size_t& produced) {
-    stream_.next_in = input.data();
-    stream_.avail_in = static_cast<uInt>(input.size());
-    while (produced < out.size()) {
-      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-      stream_.next_out = out.data() + produced;
-      stream_.avail_out = static_cast<uInt>(room);
-      const int status = inflate(&stream_, Z_NO_FLUSH);
-      produced += room - stream_.avail_out;
-      if (status == Z_BUF_ERROR ||
-          (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0))
-        return true;                     // wants more input
-      if (status != Z_OK) return false;  // the end of the stream, or an error we do not report
-    }
-    return false;
-  }
-
- private:
-  z_stream stream_{};
-};
-
 }  // namespace
 
-InflateResult inflateBounded(const ByteSource& input, std::span<std::uint8_t> out) {
-  InflateResult result;
-  std::array<std::uint8_t, CHUNK> chunk;
-  std::size_t got = input(chunk);
-  if (got == 1) got += input(std::span(chunk).subspan(1));
-  if (got < 2 || !validStreamHeader(chunk[0], chunk[1])) return result;
-  result.stream_header_valid = true;
-  if (out.empty()) return result;
-  Inflater inflater;
-  while (got > 0 && inflater.feed(std::span(chunk).first(got), out, result.produced))
-    got = input(chunk);
-  return result;
+BoundedInflater::BoundedInflater(ByteSource input) : input_(std::move(input)) {
+  std::size_t got = input_(chunk_);
+  if (got == 1) got += input_(std::span(chunk_).subspan(1));
+  if (got < 2 || !validStreamHeader(chunk_[0], chunk_[1])) {
+    ended_ = true;
+    return;
+  }
+  // With the header checked here, the deflate data that follows is inflated raw: the trailing
+  // Adler-32 checksum, whose failure would be ignored anyway, is then neither computed nor read.
+  if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  valid_ = true;
+  stream_.next_in = chunk_.data() + 2;
+  stream_.avail_in = static_cast<uInt>(got - 2);
+}
+
+BoundedInflater::~BoundedInflater() {
+  if (valid_) inflateEnd(&stream_);
+}
+
+std::size_t BoundedInflater::read(std::span<std::uint8_t> out) {
+  std::size_t produced = 0;
+  while (produced < out.size() && !ended_) {
+    if (stream_.avail_in == 0) {
+      stream_.next_in = chunk_.data();
+      stream_.avail_in = static_cast<uInt>(input_(chunk_));
+      if (stream_.avail_in == 0) break;  // the input ended inside the stream
+    }
+    const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
+    stream_.next_out = out.data() + produced;
+    stream_.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    produced += room - stream_.avail_out;
+    // Z_BUF_ERROR with input left means no progress is possible; any other error, like the end
+    // of the stream, ends it without being reported.
+    const bool wantsInput = status == Z_OK || (status == Z_BUF_ERROR && stream_.avail_in == 0);
+    if (!wantsInput) ended_ = true;
+  }
+  if (produced < out.size()) ended_ = true;
+  return produced;
 }
 
 std::vector<std::uint8_t> deflateStream(std::span<const std::uint8_t> bytes, int level) {

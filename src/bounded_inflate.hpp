@@ -1,6 +1,9 @@
-// Inflating one zlib stream, never producing or reading more than the caller needs.
+// Inflating one zlib stream, never producing or reading more than the caller asks for.
 #pragma once
 
+#include <zlib.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,18 +14,34 @@
 // input has ended (or failed: whatever came before stays usable).
 using ByteSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 
-struct InflateResult {
-  // How many bytes the stream wrote at the start of the output. A stream that breaks off, or
-  // whose checksum is wrong or missing, keeps what it produced before that.
-  std::size_t produced = 0;
-  // False when the input does not begin with a valid zlib stream header.
-  bool stream_header_valid = false;
-};
+// The zlib stream that a source delivers, read as its inflated bytes, a buffer at a time. Input
+// is read only as far as the bytes asked for need, so a stream that would inflate to gigabytes
+// costs no more than what the caller reads of it.
+class BoundedInflater {
+ public:
+  // Reads the first input, to check the stream header.
+  explicit BoundedInflater(ByteSource input);
+  ~BoundedInflater();
+  BoundedInflater(const BoundedInflater&) = delete;
+  BoundedInflater& operator=(const BoundedInflater&) = delete;
 
-// Inflates the zlib stream that `input` delivers into `out`, stopping as soon as `out` is full.
-// Only the bytes produced are written: a buffer allocated but not cleared costs memory only as
-// far as the stream actually fills it, and no byte is written twice.
-InflateResult inflateBounded(const ByteSource& input, std::span<std::uint8_t> out);
+  // False when the input does not begin with a valid zlib stream header; nothing can be read.
+  bool streamHeaderValid() const { return valid_; }
+
+  // Fills out with the next inflated bytes and returns how many it wrote: fewer than out.size()
+  // only once the stream has ended or broken off. Damaged or truncated data and a wrong or
+  // missing checksum end the stream without an error: what came before stays usable.
+  std::size_t read(std::span<std::uint8_t> out);
+
+ private:
+  static constexpr std::size_t CHUNK = 64 * 1024;
+
+  ByteSource input_;
+  std::array<std::uint8_t, CHUNK> chunk_;
+  z_stream stream_{};
+  bool valid_ = false;
+  bool ended_ = false;
+};
 
 // Compresses bytes into one zlib stream (for writing level files).
 std::vector<std::uint8_t> deflateStream(std::span<const std::uint8_t> bytes, int level = 9);

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "bounded_inflate.hpp"
-#include "huge_pages.hpp"
 
 namespace {
 
@@ -111,18 +109,15 @@ LevelLoad readLevel(Source& source, const std::string& name) {
 
   const auto n = static_cast<std::int64_t>(load.header.rows);
   const auto needed = static_cast<std::size_t>(3 * n * n);
-  // Not cleared: only what the stream yields is ever touched, so a header that claims a large
-  // level with a short stream costs only the stream.
-  const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
-  preferHugePages(data.get(), needed);
-  const InflateResult level =
-      inflateBounded([&](std::span<std::uint8_t> b) { return source(b); }, {data.get(), needed});
-  if (!level.stream_header_valid) return refuse("the data after the header is not a zlib stream");
-  if (level.produced < needed)
-    return refuse("the level data is too short: " + std::to_string(level.produced) + " of " +
+  BoundedInflater level([&](std::span<std::uint8_t> b) { return source(b); });
+  if (!level.streamHeaderValid()) return refuse("the data after the header is not a zlib stream");
+  StreamedMaze loaded = LoadMazeStreamed(
+      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, load.header.flags);
+  if (loaded.bytes < needed)
+    return refuse("the level data is too short: " + std::to_string(loaded.bytes) + " of " +
                   std::to_string(needed) + " bytes");
 
-  Maze maze = LoadMaze(n, n, {data.get(), needed}, load.header.flags);
+  Maze& maze = loaded.maze;
   if (const std::string why = borderProblem(maze); !why.empty()) return refuse(why);
   load.maze = std::move(maze);
   return load;

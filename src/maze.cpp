@@ -43,42 +43,65 @@ Maze DrawMaze(std::int64_t rows, std::int64_t cols) {
 
 namespace {
 
-// Level data stores each plane column by column; the maze keeps it row by row. Each 64 x 64 tile
-// goes through a small block: read a column piece at a time, written out a row piece at a time.
-// Writing the tile's rows straight from the columns would touch 64 rows n bytes apart at once,
-// and with a side that is a power of two they all fall into one cache set and evict each other
-// before their next byte comes.
-void transposeInto(const std::uint8_t* columns, std::uint8_t* rowsOut, std::size_t n) {
-  constexpr std::size_t TILE = 64;
+constexpr std::size_t TILE = 64;
+
+// A whole tile row is copied with a constant length, which compiles to a few moves, not a call.
+void putRow(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
+  if (width == TILE)
+    std::memcpy(to, from, TILE);
+  else
+    std::memcpy(to, from, width);
+}
+
+// Level data stores each plane column by column; the maze keeps it row by row. This writes
+// `width` columns of level data, n bytes each, into the plane from column j0 on, one 64 x 64 tile
+// at a time through a small block: read a column piece at a time, written out a row piece at a
+// time. Writing the tile's rows straight from the columns would touch 64 rows n bytes apart at
+// once, and with a side that is a power of two they all fall into one cache set and evict each
+// other before their next byte comes.
+void transposeColumns(const std::uint8_t* columns, std::size_t width, std::uint8_t* plane,
+                      std::size_t n, std::size_t j0) {
   std::uint8_t block[TILE][TILE];
-  for (std::size_t j0 = 0; j0 < n; j0 += TILE) {
-    const std::size_t width = std::min(TILE, n - j0);
-    for (std::size_t i0 = 0; i0 < n; i0 += TILE) {
-      const std::size_t height = std::min(TILE, n - i0);
-      for (std::size_t j = 0; j < width; ++j) {
-        const std::uint8_t* column = columns + (j0 + j) * n + i0;
-        for (std::size_t i = 0; i < height; ++i) block[i][j] = column[i];
-      }
-      for (std::size_t i = 0; i < height; ++i)
-        std::memcpy(rowsOut + (i0 + i) * n + j0, block[i], width);
+  for (std::size_t i0 = 0; i0 < n; i0 += TILE) {
+    const std::size_t height = std::min(TILE, n - i0);
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::uint8_t* column = columns + j * n + i0;
+      for (std::size_t i = 0; i < height; ++i) block[i][j] = column[i];
     }
+    for (std::size_t i = 0; i < height; ++i) putRow(plane + (i0 + i) * n + j0, block[i], width);
   }
 }
 
 }  // namespace
 
-Maze LoadMaze(std::int64_t rows, std::int64_t cols, std::span<const std::uint8_t> levelData,
-              std::int64_t allFlags) {
+Maze LoadMaze(std::int64_t rows, [[maybe_unused]] std::int64_t cols,
+              std::span<const std::uint8_t> levelData, std::int64_t allFlags) {
   assert(rows == cols);
-  const auto n = static_cast<std::size_t>(rows);
-  const std::size_t plane = n * n;
-  assert(levelData.size() >= 3 * plane);
-  Maze m = Maze::allocate(rows, cols);
-  transposeInto(levelData.data(), m.h.get(), n);
-  transposeInto(levelData.data() + plane, m.c.get(), n);
-  transposeInto(levelData.data() + 2 * plane, m.v.get(), n);
+  assert(levelData.size() >= static_cast<std::size_t>(3 * rows * cols));
+  auto copy = [&levelData](std::span<std::uint8_t> out) {
+    std::memcpy(out.data(), levelData.data(), out.size());
+    levelData = levelData.subspan(out.size());
+    return out.size();
+  };
+  return LoadMazeStreamed(rows, copy, allFlags).maze;
+}
+
+StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags) {
+  const auto side = static_cast<std::size_t>(n);
+  Maze m = Maze::allocate(n, n);
   m.all_flags = allFlags;
-  return m;
+  const auto window = std::make_unique_for_overwrite<std::uint8_t[]>(TILE * side);
+  std::size_t bytes = 0;
+  for (std::uint8_t* plane : {m.h.get(), m.c.get(), m.v.get()}) {
+    for (std::size_t j0 = 0; j0 < side; j0 += TILE) {
+      const std::size_t width = std::min(TILE, side - j0);
+      const std::size_t got = read({window.get(), width * side});
+      bytes += got;
+      if (got < width * side) return {std::move(m), bytes};
+      transposeColumns(window.get(), width, plane, side, j0);
+    }
+  }
+  return {std::move(m), bytes};
 }
 
 int Maze::closedSides(std::int64_t i, std::int64_t j) const {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -104,6 +105,21 @@ Maze DrawMaze(std::int64_t rows, std::int64_t cols);
 // plane stored column by column. Requires rows == cols and at least 3 * rows * cols bytes.
 Maze LoadMaze(std::int64_t rows, std::int64_t cols, std::span<const std::uint8_t> levelData,
               std::int64_t allFlags);
+
+// Fills a buffer with the next bytes of level data; returns how many, fewer only where the data
+// ends.
+using LevelDataReader = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
+
+struct StreamedMaze {
+  Maze maze;
+  // How many bytes of level data came: below 3 * n * n the maze is incomplete, not to be played.
+  std::size_t bytes;
+};
+
+// LoadMaze for an n x n level whose data arrives in pieces, as an inflating stream yields it.
+// Only one window of 64 columns is held besides the maze: loading needs no copy of the whole
+// level data, and each window is put in place while it is still in the cache.
+StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags);
 
 // The maze in play. Generation and loading replace it; the game loop works on it.
 extern std::optional<Maze> d;

@@ -150,9 +150,9 @@ TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
   };
   // Filled with a byte the stream never yields, so that every byte checked was written by it.
   Bytes out(1000, 0xAA);
-  const InflateResult result = inflateBounded(source, out);
-  EXPECT_TRUE(result.stream_header_valid);
-  EXPECT_EQ(result.produced, 1000u);
+  BoundedInflater inflater(source);
+  EXPECT_TRUE(inflater.streamHeaderValid());
+  EXPECT_EQ(inflater.read(out), 1000u);
   EXPECT_EQ(out[9], 7);
   EXPECT_EQ(out[10], 0);
   EXPECT_EQ(out[999], 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -141,6 +142,30 @@ TEST(LoadMazeTest, LargeSidesTransposeEveryByte) {
         for (int j = 0; j < n; ++j)
           ASSERT_EQ(plane[i][j], data[p * n * n + j * n + i]) << "n=" << n << " plane " << p;
     }
+  }
+}
+
+// A reader over data that ends after `length` bytes.
+LevelDataReader readerOf(const std::vector<std::uint8_t>& data, std::size_t length) {
+  return [&data, length, at = std::size_t{0}](std::span<std::uint8_t> out) mutable {
+    const std::size_t n = std::min(out.size(), length - at);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, out.begin());
+    at += n;
+    return n;
+  };
+}
+
+// LoadMaze reads its data through LoadMazeStreamed, so the layout is checked above; here, data
+// that ends early, at, inside and just past the edges of the 64-column window.
+TEST(LoadMazeTest, StreamedDataCountsWhatCame) {
+  const int n = 130;
+  const std::size_t full = 3 * n * n;
+  const std::vector<std::uint8_t> data(full, SPACE);
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{64 * n},
+                                   std::size_t{64 * n + 1}, std::size_t{n * n}, full - 1, full}) {
+    const StreamedMaze streamed = LoadMazeStreamed(n, readerOf(data, length), 5);
+    EXPECT_EQ(streamed.bytes, length);
+    EXPECT_EQ(streamed.maze.all_flags, 5);
   }
 }
 
