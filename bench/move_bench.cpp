@@ -42,7 +42,8 @@ void BM_MoveThereAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveThereAndBack)->Apply(mazeSides);
 
-// Every step right lands on a flag: the token is written, hashed and folded.
+// Every step right lands on a flag: the token is written, hashed and folded, and the message
+// "you found a flag" made. Counted per flag step; the time includes the plain step back.
 void BM_MoveOntoFlag(benchmark::State& state) {
   Maze m = withOpeningToTheRight(state.range(0));
   std::uint8_t& target = m.cell[m.position_i][m.position_j + 1];
@@ -52,7 +53,7 @@ void BM_MoveOntoFlag(benchmark::State& state) {
     benchmark::DoNotOptimize(m.move("d"));
     benchmark::DoNotOptimize(m.move("a"));
   }
-  reportSteps(state, 2 * state.iterations(), allocationCount() - before);
+  reportSteps(state, state.iterations(), allocationCount() - before);
 }
 BENCHMARK(BM_MoveOntoFlag)->Apply(mazeSides);
 
