@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,24 +16,34 @@
 
 namespace {
 
-// The level file of the benchmarks' random maze of this side, encoded once.
-const std::vector<std::uint8_t>& levelBytes(std::int64_t side) {
-  static std::map<std::int64_t, std::vector<std::uint8_t>> made;
+using Bytes = std::vector<std::uint8_t>;
+
+// Level files of random mazes of this side, made once: as many as take about 4 MiB of level
+// data, at most 256. A game loads a level once; loading one small level again and again would
+// let the branch predictor learn its stream by heart and flatter the small sides.
+const std::vector<Bytes>& levelSet(std::int64_t side) {
+  static std::map<std::int64_t, std::vector<Bytes>> made;
   auto found = made.find(side);
-  if (found == made.end()) {
-    const Maze& m = quietRandomMaze(side);
-    found = made.emplace(side, encodeLevel(m, static_cast<std::uint32_t>(m.all_flags))).first;
+  if (found != made.end()) return found->second;
+  std::vector<Bytes>& levels = made[side];
+  const std::int64_t count = std::clamp<std::int64_t>((4 << 20) / (3 * side * side), 1, 256);
+  for (std::int64_t seed = 1; seed <= count; ++seed) {
+    const Maze m = freshQuietMaze(side, seed);
+    levels.push_back(encodeLevel(m, static_cast<std::uint32_t>(m.all_flags)));
   }
-  return found->second;
+  return levels;
 }
 
-std::string levelPath(std::int64_t side) {
-  const std::string path = "/tmp/trapwalk-bench-" + std::to_string(side) + ".lvl";
-  const std::vector<std::uint8_t>& bytes = levelBytes(side);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
+std::vector<std::string> levelPaths(std::int64_t side) {
+  std::vector<std::string> paths;
+  for (const Bytes& bytes : levelSet(side)) {
+    paths.push_back("/tmp/trapwalk-bench-" + std::to_string(side) + "-" +
+                    std::to_string(paths.size()) + ".lvl");
+    std::FILE* f = std::fopen(paths.back().c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return paths;
 }
 
 void reportLevel(benchmark::State& state, std::int64_t side) {
@@ -42,9 +53,10 @@ void reportLevel(benchmark::State& state, std::int64_t side) {
 
 void BM_LoadLevelFromMemory(benchmark::State& state) {
   const std::int64_t side = state.range(0);
-  const std::vector<std::uint8_t>& bytes = levelBytes(side);
+  const std::vector<Bytes>& levels = levelSet(side);
+  std::size_t next = 0;
   for (auto _ : state) {
-    LevelLoad load = readLevelBytes(bytes, "bench.lvl");
+    LevelLoad load = readLevelBytes(levels[next++ % levels.size()], "bench.lvl");
     if (!load.maze) state.SkipWithError(load.error.c_str());
     benchmark::DoNotOptimize(load.maze);
   }
@@ -54,13 +66,14 @@ BENCHMARK(BM_LoadLevelFromMemory)->Apply(mazeSides)->Unit(benchmark::kMillisecon
 
 void BM_LoadLevelFromFile(benchmark::State& state) {
   const std::int64_t side = state.range(0);
-  const std::string path = levelPath(side);
+  const std::vector<std::string> paths = levelPaths(side);
+  std::size_t next = 0;
   for (auto _ : state) {
-    LevelLoad load = readLevelFile(path);
+    LevelLoad load = readLevelFile(paths[next++ % paths.size()]);
     if (!load.maze) state.SkipWithError(load.error.c_str());
     benchmark::DoNotOptimize(load.maze);
   }
-  std::remove(path.c_str());
+  for (const std::string& path : paths) std::remove(path.c_str());
   reportLevel(state, side);
 }
 BENCHMARK(BM_LoadLevelFromFile)->Apply(mazeSides)->Unit(benchmark::kMillisecond);
@@ -69,9 +82,11 @@ BENCHMARK(BM_LoadLevelFromFile)->Apply(mazeSides)->Unit(benchmark::kMillisecond)
 // the three planes. Loading must stay within 1.3 times this.
 void BM_ZlibAloneInflateAndOnePass(benchmark::State& state) {
   const std::int64_t side = state.range(0);
-  const std::vector<std::uint8_t>& bytes = levelBytes(side);
+  const std::vector<Bytes>& levels = levelSet(side);
   const auto size = static_cast<std::size_t>(3 * side * side);
+  std::size_t next = 0;
   for (auto _ : state) {
+    const Bytes& bytes = levels[next++ % levels.size()];
     const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     z_stream z{};
     inflateInit(&z);

@@ -7,10 +7,6 @@
 
 #include "carving.hpp"
 
-namespace {
-constexpr std::int64_t SEED = 20240601;
-}
-
 QuietStderr::QuietStderr() : saved_(::dup(STDERR_FILENO)) {
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ::dup2(null, STDERR_FILENO);
@@ -22,9 +18,9 @@ QuietStderr::~QuietStderr() {
   ::close(saved_);
 }
 
-Maze freshQuietMaze(std::int64_t side) {
+Maze freshQuietMaze(std::int64_t side, std::int64_t seed) {
   const QuietStderr quiet;
-  return randomMaze(side, SEED);
+  return randomMaze(side, seed);
 }
 
 const Maze& quietRandomMaze(std::int64_t side) {

@@ -21,5 +21,5 @@ class QuietStderr {
 // The same carved and stocked side x side maze on every call; benchmarks must not change it.
 const Maze& quietRandomMaze(std::int64_t side);
 
-// A fresh carved and stocked maze that a benchmark may play on.
-Maze freshQuietMaze(std::int64_t side);
+// A fresh carved and stocked maze that a benchmark may play on; each seed gives another maze.
+Maze freshQuietMaze(std::int64_t side, std::int64_t seed = 20240601);
