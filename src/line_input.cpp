@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t CHUNK = 64 * 1024;
-
 long readFd(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);
@@ -40,7 +38,9 @@ bool asciiSpace(char c) {
 std::size_t spaceLength(std::string_view text, bool atEnd) {
   if (text.empty()) return 0;
   if (asciiSpace(atEnd ? text.back() : text.front())) return 1;
-  auto matches = [&](std::string_view s) { return atEnd ? text.ends_with(s) : text.starts_with(s); };
+  auto matches = [&](std::string_view s) {
+    return atEnd ? text.ends_with(s) : text.starts_with(s);
+  };
   for (std::string_view s : WIDE_SPACES)
     if (matches(s)) return s.size();
   return matches(IDEOGRAPHIC_SPACE) ? IDEOGRAPHIC_SPACE.size() : 0;
@@ -80,8 +80,8 @@ bool LineReader::fill() {
   buffer_.erase(0, start_);
   start_ = 0;
   const std::size_t old = buffer_.size();
-  buffer_.resize(old + CHUNK);
-  const long got = read_(buffer_.data() + old, CHUNK);
+  buffer_.resize(old + chunk_);
+  const long got = read_(buffer_.data() + old, chunk_);
   buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
   if (got > 0) return true;
   ended_ = true;
