@@ -68,9 +68,17 @@ LineReader::Status LineReader::next(std::string& line) {
 }
 
 LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
+  scanned_ = 0;
+  if (start_ == 0 && length > chunk_) {
+    // A line longer than a chunk leaves with the buffer itself, so it is never held twice; only
+    // the bytes after it, less than a chunk, are copied.
+    line.assign(buffer_, length);
+    buffer_.resize(length);
+    line.swap(buffer_);
+    return Status::Line;
+  }
   line.assign(buffer_, start_, length);
   start_ += length;
-  scanned_ = 0;
   return Status::Line;
 }
 
