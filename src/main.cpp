@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <csignal>
+#include <new>
 #include <string>
 
 #include "carving.hpp"
@@ -69,6 +70,12 @@ int main() {
   // closed standard error must not stop the game at all.
   std::signal(SIGPIPE, SIG_IGN);
   Console io(STDIN_FILENO, STDOUT_FILENO);
-  screen_enter(io);
+  try {
+    screen_enter(io);
+  } catch (const std::bad_alloc&) {
+    // A line can be as long as the input is: an endless one ends here, with a message, instead
+    // of in an abort.
+    Console::fail("out of memory", 1);
+  }
   return 0;
 }
