@@ -78,10 +78,18 @@ void Maze::recursion(std::int64_t row, std::int64_t col) {
     const std::int64_t c = col + COL_STEP[wall];
     if (r < 0 || r >= grid_rows || c < 0 || c >= grid_cols || cell[r][c] != 0) continue;
     switch (wall) {
-      case up: hor[row][col] = 0; break;
-      case down: hor[r][c] = 0; break;
-      case right: ver[r][c] = 0; break;
-      case left: ver[row][col] = 0; break;
+      case up:
+        hor[row][col] = 0;
+        break;
+      case down:
+        hor[r][c] = 0;
+        break;
+      case right:
+        ver[r][c] = 0;
+        break;
+      case left:
+        ver[row][col] = 0;
+        break;
     }
     row = r;
     col = c;

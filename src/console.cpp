@@ -1,7 +1,7 @@
 #include "console.hpp"
 
-#include <poll.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -52,7 +52,8 @@ void Console::write(std::initializer_list<std::string_view> pieces) {
 }
 
 void Console::flush(iovec* parts, int count) {
-  if (!writeAll(out_, parts, count)) fail(std::string("write standard output: ") + std::strerror(errno), 1);
+  if (!writeAll(out_, parts, count))
+    fail(std::string("write standard output: ") + std::strerror(errno), 1);
 }
 
 std::string Console::readTrimmed() {

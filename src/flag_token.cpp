@@ -34,7 +34,9 @@ void foldToken(Flag& acc, const Maze& m, std::int64_t i, std::int64_t j) {
   for (std::size_t k = 0; k < acc.size(); ++k) acc[k] ^= digest[k];
 }
 
-bool flagVerdict(const Flag& acc) { return toHex(md5(acc)) == EXPECTED_FLAG_DIGEST; }
+bool flagVerdict(const Flag& acc) {
+  return toHex(md5(acc)) == EXPECTED_FLAG_DIGEST;
+}
 
 std::string toHex(std::span<const std::uint8_t> bytes) {
   static constexpr char DIGITS[] = "0123456789abcdef";

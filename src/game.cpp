@@ -16,7 +16,8 @@ std::optional<std::string_view> refusal(const Maze& m, std::string_view step, st
 MoveResult lastFlag(const Flag& flag) {
   const std::string hex = toHex(flag);
   if (flagVerdict(flag))
-    return {LAST_FLAG, "You have successfully collected all the flags. Your flag is qarn{" + hex + "}"};
+    return {LAST_FLAG,
+            "You have successfully collected all the flags. Your flag is qarn{" + hex + "}"};
   return {LAST_FLAG,
           "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}"};
 }

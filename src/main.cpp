@@ -1,10 +1,6 @@
 #include "main.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <csignal>
 #include <new>
@@ -12,11 +8,14 @@
 
 #include "carving.hpp"
 #include "game.hpp"
+#include "level_file.hpp"
 #include "maze.hpp"
 #include "menu.hpp"
 #include "random_source.hpp"
 
-void generateLevel(std::int64_t size) { d = randomMaze(size, clockSeed()); }
+void generateLevel(std::int64_t size) {
+  d = randomMaze(size, clockSeed());
+}
 
 void play_random_game(Console& io, std::int64_t size) {
   generateLevel(size);
@@ -24,11 +23,12 @@ void play_random_game(Console& io, std::int64_t size) {
 }
 
 void load(Console& io, const std::string& filename) {
-  (void)io;
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Console::fail("open " + filename + ": " + std::strerror(errno), 2);
-  ::close(fd);
-  Console::fail(filename + ": level files are not supported yet", 2);
+  LevelLoad level = readLevelFile(filename);
+  if (!level.maze) Console::fail(level.error, 2);
+  const LevelHeader& h = level.header;
+  io.write(std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags) +
+           "\n");
+  d = std::move(level.maze);
 }
 
 namespace {
@@ -60,8 +60,8 @@ void start(Console& io) {
       io.write({"Sorry, ", *result.err, ". ", result.msg, "\n", drawing, "\n", countLine(m),
                 STEP_PROMPT});
     else
-      io.write({"You went ", step, ". ", result.msg, "\n", drawing, "\n", countLine(m),
-                STEP_PROMPT});
+      io.write(
+          {"You went ", step, ". ", result.msg, "\n", drawing, "\n", countLine(m), STEP_PROMPT});
   }
 }
 

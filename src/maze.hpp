@@ -54,7 +54,8 @@ struct Maze {
   Maze(Maze&&) = default;
   Maze& operator=(Maze&&) = default;
 
-  // A maze of rows x cols cells whose planes hold unspecified bytes; DrawMaze and LoadMaze fill them.
+  // A maze of rows x cols cells whose planes hold unspecified bytes; DrawMaze and LoadMaze fill
+  // them.
   static Maze allocate(std::int64_t rows, std::int64_t cols);
 
   // Side tests of cell (i, j). The bottom of the last row and the right of the last column are

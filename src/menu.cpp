@@ -4,7 +4,9 @@
 
 #include "main.hpp"
 
-std::string read_option(Console& io) { return io.readTrimmed(); }
+std::string read_option(Console& io) {
+  return io.readTrimmed();
+}
 
 void screen_enter(Console& io) {
   for (;;) {

@@ -65,7 +65,8 @@ TEST(CarvingTest, ExplicitWalkMatchesTheNestedForm) {
       const auto r2 = static_cast<std::int64_t>(randomSource().below(size));
       nestedCarve(nested, r2, static_cast<std::int64_t>(randomSource().below(size)));
       EXPECT_EQ(planes(walked), planes(nested)) << "size " << size << " seed " << seed;
-      EXPECT_EQ(next_walked, randomSource().below(1u << 30)) << "the walk drew a different number of times";
+      EXPECT_EQ(next_walked, randomSource().below(1u << 30))
+          << "the walk drew a different number of times";
     }
   }
 }
@@ -80,8 +81,10 @@ std::pair<std::int64_t, std::int64_t> walkOpenings(const Maze& m) {
     const auto [i, j] = todo.back();
     todo.pop_back();
     ++cells;
-    const std::pair<std::int64_t, std::int64_t> next[] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
-    const bool open[] = {!m.closedTop(i, j), !m.closedBottom(i, j), !m.closedLeft(i, j), !m.closedRight(i, j)};
+    const std::pair<std::int64_t, std::int64_t> next[] = {
+        {i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+    const bool open[] = {!m.closedTop(i, j), !m.closedBottom(i, j), !m.closedLeft(i, j),
+                         !m.closedRight(i, j)};
     for (int k = 0; k < 4; ++k) {
       if (!open[k]) continue;
       ++openings;
@@ -111,7 +114,8 @@ TEST(CarvingTest, CarvesASpanningTreeWithClosedBorders) {
       }
       EXPECT_EQ(opened, size * size - 1);
       // Connected with n - 1 edges: a tree.
-      EXPECT_EQ(walkOpenings(m), std::make_pair(size * size, size * size - 1)) << size << " " << seed;
+      EXPECT_EQ(walkOpenings(m), std::make_pair(size * size, size * size - 1))
+          << size << " " << seed;
     }
   }
 }
@@ -177,7 +181,8 @@ TEST(PlacementTest, LogRecordShowsCountsAndTheAccumulatorOfAllFlags) {
         if (m.cell[i][j] == FLAG) foldToken(all, m, i, j);
         bombs += m.cell[i][j] == BOMB;
       }
-    const std::regex shape(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
+    const std::regex shape(
+        R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(record, parts, shape)) << record;
     EXPECT_EQ(parts[1], toHex(all));

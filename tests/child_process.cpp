@@ -99,7 +99,7 @@ std::string asWritten(std::string_view raw) {
 
 }  // namespace
 
-int waitChild(pid_t pid, long* peakKb) {
+int waitChild(pid_t pid, long* maxRssKb) {
   int status = 0;
   rusage usage{};
   // A child that hangs is killed after a minute, so that its test fails instead of stalling.
@@ -109,7 +109,7 @@ int waitChild(pid_t pid, long* peakKb) {
     if (waited == 60'000) kill(pid, SIGKILL);
     usleep(1000);
   }
-  if (peakKb) *peakKb = usage.ru_maxrss;
+  if (maxRssKb) *maxRssKb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -138,7 +138,7 @@ RunResult runFed(const std::vector<Feed>& input, const std::string& dir,
     }
   }
   if (in >= 0) close(in);
-  result.status = waitChild(pid, &result.peakKb);
+  result.status = waitChild(pid, &result.max_rss_kb);
   return result;
 }
 
@@ -204,7 +204,7 @@ int Session::finish() {
   if (errfd_ >= 0) fcntl(errfd_, F_SETFL, 0);
   while (drain(errfd_, err_)) {
   }
-  const int status = waitChild(pid_, &peakKb_);
+  const int status = waitChild(pid_);
   pid_ = -1;
   return status;
 }

@@ -12,8 +12,8 @@
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal number
-  long peakKb = 0;  // the child's peak resident memory
+  int status = -1;      // exit status, or 128 + signal number
+  long max_rss_kb = 0;  // the child's peak resident memory
 };
 
 // Runs `program` in `dir`, feeds it `input` and then closes its standard input.
@@ -73,13 +73,11 @@ class Session : public GameChannel {
   // Waits for the child; returns its exit status and leaves standard error in err().
   int finish();
   const std::string& err() const { return err_; }
-  long peakKb() const { return peakKb_; }
 
  private:
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1, errfd_ = -1;
   std::string pending_, err_;
-  long peakKb_ = 0;
 };
 
 // A child on a pseudo-terminal with the settings a fresh terminal has: lines are edited and
@@ -112,5 +110,5 @@ class PtySession : public GameChannel {
 };
 
 // Waits for pid; returns its exit status (128 + signal number if a signal ended it) and, if
-// peakKb is given, its peak resident memory. A child still running after a minute is killed.
-int waitChild(pid_t pid, long* peakKb = nullptr);
+// maxRssKb is given, its peak resident memory. A child still running after a minute is killed.
+int waitChild(pid_t pid, long* maxRssKb = nullptr);

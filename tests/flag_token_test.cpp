@@ -23,12 +23,14 @@ Maze middleCellWith(const SidesCase& sides) {
 
 TEST(CalcExitsTest, AllSixteenSidePatterns) {
   const SidesCase cases[] = {
-      {false, false, false, false, 10}, {false, false, true, false, 9}, {true, false, false, false, 8},
-      {false, false, false, true, 7},   {true, false, true, false, 7},  {false, true, false, false, 6},
-      {false, false, true, true, 6},    {false, true, true, false, 5},  {true, false, false, true, 5},
-      {true, true, false, false, 4},    {true, false, true, true, 4},   {false, true, false, true, 3},
-      {true, true, true, false, 3},     {false, true, true, true, 2},   {true, true, false, true, 1},
-      {true, true, true, true, 0},
+      {false, false, false, false, 10}, {false, false, true, false, 9},
+      {true, false, false, false, 8},   {false, false, false, true, 7},
+      {true, false, true, false, 7},    {false, true, false, false, 6},
+      {false, false, true, true, 6},    {false, true, true, false, 5},
+      {true, false, false, true, 5},    {true, true, false, false, 4},
+      {true, false, true, true, 4},     {false, true, false, true, 3},
+      {true, true, true, false, 3},     {false, true, true, true, 2},
+      {true, true, false, true, 1},     {true, true, true, true, 0},
   };
   for (const SidesCase& c : cases) {
     const Maze m = middleCellWith(c);
@@ -85,7 +87,8 @@ TEST(TokenFoldTest, OrderDoesNotMatter) {
   Flag forward{}, backward{};
   const std::pair<int, int> cells[] = {{0, 0}, {2, 3}, {3, 1}, {1, 2}};
   for (const auto& [i, j] : cells) foldToken(forward, m, i, j);
-  for (auto it = std::rbegin(cells); it != std::rend(cells); ++it) foldToken(backward, m, it->first, it->second);
+  for (auto it = std::rbegin(cells); it != std::rend(cells); ++it)
+    foldToken(backward, m, it->first, it->second);
   EXPECT_EQ(forward, backward);
   EXPECT_NE(forward, Flag{});
 }

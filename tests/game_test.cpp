@@ -47,8 +47,10 @@ TEST(MoveTest, RefusedStepsChangeNothing) {
     std::string_view step, error;
   };
   const Case cases[] = {
-      {0, 0, "w", "can't move upper"}, {0, 0, "a", "can't move left"}, {0, 2, "d", "can't move right"},
-      {0, 2, "s", "can't move down"},  {2, 2, "s", "can't move down"}, {1, 1, "d", "can't move right"}, {2, 0, "s", "can't move down"},
+      {0, 0, "w", "can't move upper"}, {0, 0, "a", "can't move left"},
+      {0, 2, "d", "can't move right"}, {0, 2, "s", "can't move down"},
+      {2, 2, "s", "can't move down"},  {1, 1, "d", "can't move right"},
+      {2, 0, "s", "can't move down"},
   };
   for (const Case& c : cases) {
     Maze m = corridor();
@@ -112,8 +114,10 @@ TEST(MoveTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
   EXPECT_EQ(r.err, "Flag! ");
   EXPECT_EQ(m.flag, expected);
   const std::string hex = toHex(expected);
-  const std::string fake = "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
-  const std::string real = "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
+  const std::string fake =
+      "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
+  const std::string real =
+      "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
   EXPECT_EQ(r.msg, flagVerdict(expected) ? real : fake);
 }
 

@@ -117,7 +117,7 @@ TEST(HostileInputTest, AHundredMegabyteLineCostsMemoryInProportion) {
     ASSERT_EQ(r.out.compare(at, MiB, block), 0) << "the step's text changed in its megabyte " << k;
   EXPECT_EQ(r.out.substr(at), after);
   EXPECT_EQ(r.status, 0);
-  EXPECT_LT(r.peakKb * 1024, 2 * BLOCKS * MiB) << "peak resident memory " << r.peakKb << " kB";
+  EXPECT_LT(r.max_rss_kb * 1024, 2 * BLOCKS * MiB) << "peak resident memory " << r.max_rss_kb << " kB";
 }
 
 TEST(HostileInputTest, EndOfInputAnywhereInAGameEndsItWithALineEnd) {

@@ -31,7 +31,8 @@ std::vector<std::string> allLines(LineReader reader) {
 TEST(LineReaderTest, SplitsAfterEachLineFeedWhateverTheChunking) {
   const std::string input = "y\n 3 \r\n\nd\nlast without end";
   const std::vector<std::string> expected = {"y\n", " 3 \r\n", "\n", "d\n", "last without end"};
-  for (std::size_t piece : {1, 2, 3, 7, 1 << 20}) EXPECT_EQ(allLines(readerOver(input, piece)), expected) << piece;
+  for (std::size_t piece : {1, 2, 3, 7, 1 << 20})
+    EXPECT_EQ(allLines(readerOver(input, piece)), expected) << piece;
 }
 
 TEST(LineReaderTest, EndOnlyWhenNoByteOfANewLineCame) {
@@ -75,17 +76,40 @@ TEST(TrimSpaceTest, Cases) {
       {"", ""},
       {"   ", ""},
       {"a b", "a b"},
-      {"\xC2\xA0" "d" "\xE3\x80\x80", "d"},                    // no-break and ideographic space
-      {"\xE2\x80\x80\xE2\x80\x8A" "s" "\xC2\x85", "s"},        // en quad, hair space, next line
-      {"\xE1\x9A\x80\xE2\x80\xA8\xE2\x80\xA9" "w" "\xE2\x80\xAF\xE2\x81\x9F", "w"},
-      {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},                // zero-width space is not white space
-      {"\xA0" "a" "\xA0", "\xA0" "a" "\xA0"},                  // a lone continuation byte is not
-      {"\xC0\xA0" "a", "\xC0\xA0" "a"},                        // nor an overlong blank
-      {"a\xE2\x80", "a\xE2\x80"},                              // nor a cut-off character
-      {"\xE2" "\xE2\x80\x80", "\xE2"},                         // a stray lead byte stays, the space goes
+      {"\xC2\xA0"
+       "d"
+       "\xE3\x80\x80",
+       "d"},  // no-break and ideographic space
+      {"\xE2\x80\x80\xE2\x80\x8A"
+       "s"
+       "\xC2\x85",
+       "s"},  // en quad, hair space, next line
+      {"\xE1\x9A\x80\xE2\x80\xA8\xE2\x80\xA9"
+       "w"
+       "\xE2\x80\xAF\xE2\x81\x9F",
+       "w"},
+      {"\xE2\x80\x8B"
+       "a",
+       "\xE2\x80\x8B"
+       "a"},  // zero-width space is not white space
+      {"\xA0"
+       "a"
+       "\xA0",
+       "\xA0"
+       "a"
+       "\xA0"},  // a lone continuation byte is not
+      {"\xC0\xA0"
+       "a",
+       "\xC0\xA0"
+       "a"},                       // nor an overlong blank
+      {"a\xE2\x80", "a\xE2\x80"},  // nor a cut-off character
+      {"\xE2"
+       "\xE2\x80\x80",
+       "\xE2"},  // a stray lead byte stays, the space goes
       {std::string_view("\0y\0", 3), std::string_view("\0y\0", 3)},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(trimSpace(in), out) << testing::PrintToString(std::string(in));
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(trimSpace(in), out) << testing::PrintToString(std::string(in));
 }
 
 }  // namespace

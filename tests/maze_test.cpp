@@ -66,7 +66,8 @@ Maze exampleMaze() {
   Maze m = DrawMaze(3, 3);
   const std::uint8_t hor[3][3] = {{'-', '-', '-'}, {'-', '-', 0}, {0, 0, 0}};
   const std::uint8_t ver[3][3] = {{'|', 0, 0}, {'|', '|', '|'}, {'|', 0, 0}};
-  const std::uint8_t cell[3][3] = {{PLAYER, SPACE, SPACE}, {FLAG, BOMB, SPACE}, {SPACE, SPACE, SPACE}};
+  const std::uint8_t cell[3][3] = {
+      {PLAYER, SPACE, SPACE}, {FLAG, BOMB, SPACE}, {SPACE, SPACE, SPACE}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       m.hor[i][j] = hor[i][j];
@@ -95,7 +96,8 @@ TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
 }
 
 TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {
-  for (const auto& [rows, cols] : std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {13, 5}}) {
+  for (const auto& [rows, cols] :
+       std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {13, 5}}) {
     const Maze m = DrawMaze(rows, cols);
     EXPECT_EQ(m.String().size(), static_cast<std::size_t>((2 * rows + 1) * (4 * cols + 2)));
   }
@@ -129,7 +131,8 @@ TEST(LoadMazeTest, LargeSidesTransposeEveryByte) {
   // Sides around the transpose tile edge, where an off-by-one would drop or swap bytes.
   for (int n : {63, 64, 65, 130}) {
     std::vector<std::uint8_t> data(3 * n * n);
-    for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+    for (std::size_t k = 0; k < data.size(); ++k)
+      data[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
     const Maze m = LoadMaze(n, n, data, 0);
     for (int p = 0; p < 3; ++p) {
       const std::vector<RowView>& plane = p == 0 ? m.hor : p == 1 ? m.cell : m.ver;

@@ -28,8 +28,8 @@ TEST(TranscriptTest, StartBannerAndMenu) {
       {"no without line end", "N", BANNER + "Bye!\n\n", 0},
       {"no with carriage return", "N\r\n", BANNER + "Bye!\n\n", 0},
       {"wrong answers first", "n\nY\nno\n\n   \nN\n",
-       BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER + INVALID +
-           BANNER + "Bye!\n\n",
+       BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER + INVALID + BANNER +
+           INVALID + BANNER + "Bye!\n\n",
        0},
       {"end of input at the banner", "", BANNER + "\n", 0},
       {"end of input after a wrong answer", "maybe", BANNER + INVALID + BANNER + "\n", 0},
@@ -38,7 +38,8 @@ TEST(TranscriptTest, StartBannerAndMenu) {
        BANNER + MENU + INVALID + MENU + INVALID + MENU + INVALID + MENU + INVALID + MENU + INVALID +
            MENU + INVALID + MENU + INVALID + MENU + "\n",
        0},
-      {"unicode blanks around the answer", "\xC2\xA0y\xE3\x80\x80\nN\n", BANNER + MENU + INVALID + MENU + "\n", 0},
+      {"unicode blanks around the answer", "\xC2\xA0y\xE3\x80\x80\nN\n",
+       BANNER + MENU + INVALID + MENU + "\n", 0},
   };
   for (const Transcript& t : cases) {
     const RunResult r = runWith(t.input);

@@ -1,0 +1,165 @@
+#include "level_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "bounded_inflate.hpp"
+
+namespace {
+
+// Reads into buffer until it is full or the input ends. A read error ends the input like its
+// end does; its errno is kept so a refusal can name it.
+class FileSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t operator()(std::span<std::uint8_t> buffer) {
+    std::size_t got = 0;
+    while (got < buffer.size() && !ended_) {
+      const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+      if (n > 0)
+        got += static_cast<std::size_t>(n);
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else {
+        ended_ = true;
+        if (n < 0) error_ = errno;
+      }
+    }
+    return got;
+  }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+class MemorySource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+  std::size_t operator()(std::span<std::uint8_t> buffer) {
+    const std::size_t n = std::min(buffer.size(), rest_.size());
+    std::copy_n(rest_.begin(), n, buffer.begin());
+    rest_ = rest_.subspan(n);
+    return n;
+  }
+  int error() const { return 0; }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& b) {
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// Field by field, in file order; bytes beyond the end of the file stay zero.
+template <typename Source>
+LevelHeader readHeader(Source& source) {
+  LevelHeader header;
+  std::array<std::uint8_t, 4> cols{}, rows{}, flags{};
+  source(header.b1);
+  source(header.bsTimestamp);
+  source(cols);
+  source(rows);
+  source(flags);
+  header.cols = littleEndian(cols);
+  header.rows = littleEndian(rows);
+  header.flags = littleEndian(flags);
+  return header;
+}
+
+// Sizes the grid can be built for; empty when they are fine.
+std::string sizeProblem(const LevelHeader& h) {
+  if (h.rows != h.cols)
+    return "the level is not square: " + std::to_string(h.rows) + " rows, " +
+           std::to_string(h.cols) + " columns";
+  if (h.rows == 0) return "the level has no cells (side 0)";
+  if (h.rows > MAX_LEVEL_SIDE)
+    return "side " + std::to_string(h.rows) + " is larger than " + std::to_string(MAX_LEVEL_SIDE);
+  return {};
+}
+
+// A step up from row 0 or left from column 0 must meet a wall, or it would leave the grid.
+std::string borderProblem(const Maze& m) {
+  for (std::int64_t j = 0; j < m.cols; ++j)
+    if (m.hor[0][j] != HOR_WALL)
+      return "the top border is open above cell (0, " + std::to_string(j) + ")";
+  for (std::int64_t i = 0; i < m.rows; ++i)
+    if (m.ver[i][0] != VER_WALL)
+      return "the left border is open beside cell (" + std::to_string(i) + ", 0)";
+  return {};
+}
+
+template <typename Source>
+LevelLoad readLevel(Source& source, const std::string& name) {
+  LevelLoad load;
+  load.header = readHeader(source);
+  auto refuse = [&](const std::string& why) {
+    load.error = source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
+                                     : name + ": " + why;
+    return std::move(load);
+  };
+  if (const std::string why = sizeProblem(load.header); !why.empty()) return refuse(why);
+
+  const auto n = static_cast<std::int64_t>(load.header.rows);
+  const auto needed = static_cast<std::size_t>(3 * n * n);
+  const InflateResult level =
+      inflateBounded([&](std::span<std::uint8_t> b) { return source(b); }, needed);
+  if (!level.stream_header_valid) return refuse("the data after the header is not a zlib stream");
+  if (level.data.size() < needed)
+    return refuse("the level data is too short: " + std::to_string(level.data.size()) + " of " +
+                  std::to_string(needed) + " bytes");
+
+  Maze maze = LoadMaze(n, n, level.data, load.header.flags);
+  if (const std::string why = borderProblem(maze); !why.empty()) return refuse(why);
+  load.maze = std::move(maze);
+  return load;
+}
+
+}  // namespace
+
+LevelLoad readLevelFile(const std::string& filename) {
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    LevelLoad load;
+    load.error = "open " + filename + ": " + std::strerror(errno);
+    return load;
+  }
+  FileSource source(fd);
+  LevelLoad load = readLevel(source, filename);
+  ::close(fd);
+  return load;
+}
+
+LevelLoad readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
+  MemorySource source(bytes);
+  return readLevel(source, name);
+}
+
+std::vector<std::uint8_t> levelDataOf(const Maze& m) {
+  std::vector<std::uint8_t> data;
+  data.reserve(static_cast<std::size_t>(3 * m.rows * m.cols));
+  for (const std::vector<RowView>* plane : {&m.hor, &m.cell, &m.ver})
+    for (std::int64_t j = 0; j < m.cols; ++j)
+      for (std::int64_t i = 0; i < m.rows; ++i) data.push_back((*plane)[i][j]);
+  return data;
+}
+
+std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags) {
+  std::vector<std::uint8_t> file(LEVEL_HEADER_SIZE, 0);
+  auto put = [&](std::size_t at, std::uint64_t value) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+  };
+  put(20, static_cast<std::uint64_t>(m.cols));
+  put(24, static_cast<std::uint64_t>(m.rows));
+  put(28, flags);
+  const std::vector<std::uint8_t> stream = deflateStream(levelDataOf(m));
+  file.insert(file.end(), stream.begin(), stream.end());
+  return file;
+}

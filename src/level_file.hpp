@@ -1,0 +1,46 @@
+// Level files: a 32-byte header of fixed fields, then one zlib stream holding three planes of
+// n x n bytes (walls above, cell codes, walls on the left), each stored column by column.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "maze.hpp"
+
+// The largest side a level may have: 3 x 4096^2 bytes of planes, and a drawing of 128 MiB.
+inline constexpr std::int64_t MAX_LEVEL_SIDE = 4096;
+inline constexpr std::size_t LEVEL_HEADER_SIZE = 32;
+
+struct LevelHeader {
+  std::array<std::uint8_t, 16> b1{};          // not interpreted
+  std::array<std::uint8_t, 4> bsTimestamp{};  // not interpreted
+  std::uint32_t cols = 0;
+  std::uint32_t rows = 0;
+  std::uint32_t flags = 0;
+};
+
+struct LevelLoad {
+  LevelHeader header;
+  // The playable maze; empty when the file is refused.
+  std::optional<Maze> maze;
+  // Why it was refused: one line naming the file ("open x.lvl: No such file or directory",
+  // "x.lvl: the level is not square: 3 rows, 4 columns").
+  std::string error;
+};
+
+// Reads and checks the named level file. Nothing is read beyond what the level needs, and memory
+// follows the level data actually inflated, whatever the header claims.
+LevelLoad readLevelFile(const std::string& filename);
+
+// The same for a level file already in memory; `name` is used in refusals.
+LevelLoad readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name);
+
+// The three planes of m as level data: hor, cell, ver, each column by column.
+std::vector<std::uint8_t> levelDataOf(const Maze& m);
+
+// A whole level file for m: header (b1 and the time stamp zero) and compressed level data.
+std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags);

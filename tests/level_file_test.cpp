@@ -1,0 +1,159 @@
+#include "level_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "bounded_inflate.hpp"
+#include "level_fixtures.hpp"
+
+namespace {
+
+Bytes planesOf(const Maze& m) {
+  return levelDataOf(m);
+}
+
+Bytes compressed(const Bytes& data) {
+  return deflateStream(data);
+}
+
+std::string planes(const Maze& m) {
+  const Bytes data = levelDataOf(m);
+  return std::string(data.begin(), data.end());
+}
+
+TEST(LevelFileTest, RefusesUnplayableFiles) {
+  const Bytes good = planesOf(corridorLevel(3));
+  Bytes short_data(good.begin(), good.end() - 1);
+  Bytes cut_stream = compressed(planesOf(corridorLevel(40)));
+  cut_stream.resize(cut_stream.size() / 2);
+  Maze open_top = corridorLevel(3);
+  open_top.hor[0][2] = 0;
+  Maze open_left = corridorLevel(3);
+  open_left.ver[2][0] = ' ';
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty file", {}, "t.lvl: the level has no cells (side 0)"},
+      {"header only", levelFile(3, 3, 1, {}),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"short header",
+       Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0, 0, 0, 0, 3, 0, 0},
+       "t.lvl: the level is not square: 0 rows, 3 columns"},
+      {"not square", levelFile(3, 4, 1, compressed(good)),
+       "t.lvl: the level is not square: 3 rows, 4 columns"},
+      {"side 0", levelFile(0, 0, 0, compressed(good)), "t.lvl: the level has no cells (side 0)"},
+      {"side 4097", levelFile(4097, 4097, 0, compressed(good)),
+       "t.lvl: side 4097 is larger than 4096"},
+      {"side 2^32-1", levelFile(4294967295u, 4294967295u, 4294967295u, compressed(good)),
+       "t.lvl: side 4294967295 is larger than 4096"},
+      {"raw bytes", levelFile(3, 3, 1, good),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"one byte", levelFile(3, 3, 1, {0x78}),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"preset dictionary", levelFile(3, 3, 1, {0x78, 0xBB, 0, 0, 0, 1}),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"gzip wrapper", levelFile(3, 3, 1, {0x1F, 0x8B, 8, 0}),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"short data", levelFile(3, 3, 1, compressed(short_data)),
+       "t.lvl: the level data is too short: 26 of 27 bytes"},
+      {"cut stream", levelFile(40, 40, 1, cut_stream), "t.lvl: the level data is too short"},
+      {"open top border", levelFile(3, 3, 0, compressed(planesOf(open_top))),
+       "t.lvl: the top border is open above cell (0, 2)"},
+      {"open left border", levelFile(3, 3, 0, compressed(planesOf(open_left))),
+       "t.lvl: the left border is open beside cell (2, 0)"},
+  };
+  for (const Case& c : cases) {
+    const LevelLoad load = readLevelBytes(c.file, "t.lvl");
+    EXPECT_FALSE(load.maze) << c.name;
+    EXPECT_EQ(load.error.substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_EQ(load.error.find('\n'), std::string::npos) << c.name;
+  }
+}
+
+TEST(LevelFileTest, LoadsTheCountsAndPlanes) {
+  Maze level = corridorLevel(3);
+  level.cell[2][2] = FLAG;
+  const LevelLoad load = readLevelBytes(levelFile(3, 3, 1, compressed(planesOf(level))), "t.lvl");
+  ASSERT_TRUE(load.maze) << load.error;
+  EXPECT_EQ(load.header.rows, 3u);
+  EXPECT_EQ(load.header.cols, 3u);
+  EXPECT_EQ(load.header.flags, 1u);
+  const Maze& m = *load.maze;
+  EXPECT_EQ(planes(m), planes(level));
+  EXPECT_EQ(m.all_flags, 1);
+  EXPECT_EQ(m.flags, 0);
+  EXPECT_EQ(m.position_i, 0);
+  EXPECT_EQ(m.position_j, 0);
+  EXPECT_EQ(m.flag, Flag{});
+}
+
+TEST(LevelFileTest, WhatLiesBeyondTheLevelIsIgnored) {
+  const Maze level = corridorLevel(5);
+  const Bytes data = planesOf(level);
+  const Bytes stream = compressed(data);
+
+  Bytes trailing = stream;
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+  Bytes extra_data = data;
+  extra_data.insert(extra_data.end(), 1000, 'z');
+  Bytes bad_trailer = stream;
+  bad_trailer.back() ^= 0xFF;
+  Bytes no_trailer(stream.begin(), stream.end() - 4);
+  Bytes header_bytes = levelFile(5, 5, 0, stream);
+  for (int k = 0; k < 20; ++k) header_bytes[k] = static_cast<std::uint8_t>(0xA5 + k);
+
+  const std::pair<const char*, Bytes> files[] = {
+      {"trailing bytes", levelFile(5, 5, 0, trailing)},
+      {"extra level data", levelFile(5, 5, 0, compressed(extra_data))},
+      {"bad checksum", levelFile(5, 5, 0, bad_trailer)},
+      {"no checksum", levelFile(5, 5, 0, no_trailer)},
+      {"b1 and time stamp set", header_bytes},
+      {"a gigabyte of zeros after the level",
+       levelFile(5, 5, 0, streamWithZeros(data, 1ull << 30))},
+  };
+  for (const auto& [name, file] : files) {
+    const LevelLoad load = readLevelBytes(file, "t.lvl");
+    ASSERT_TRUE(load.maze) << name << ": " << load.error;
+    EXPECT_EQ(planes(*load.maze), planes(level)) << name;
+  }
+}
+
+TEST(LevelFileTest, EncodeThenReadGivesTheSameLevel) {
+  Maze level = corridorLevel(17);
+  level.cell[16][3] = BOMB;
+  level.cell[9][0] = FLAG;
+  const LevelLoad load = readLevelBytes(encodeLevel(level, 1), "t.lvl");
+  ASSERT_TRUE(load.maze) << load.error;
+  EXPECT_EQ(planes(*load.maze), planes(level));
+  EXPECT_EQ(load.maze->all_flags, 1);
+}
+
+TEST(LevelFileTest, FileErrorsNameTheOperationAndTheReason) {
+  EXPECT_EQ(readLevelFile("/nonexistent/level1.lvl").error,
+            "open /nonexistent/level1.lvl: No such file or directory");
+  EXPECT_EQ(readLevelFile("/tmp").error, "read /tmp: Is a directory");
+}
+
+TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
+  const Bytes stream = streamWithZeros(Bytes(10, 7), 1ull << 30);
+  std::size_t handed = 0;
+  const ByteSource source = [&](std::span<std::uint8_t> buffer) {
+    const std::size_t n = std::min(buffer.size(), stream.size() - handed);
+    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(handed), n, buffer.begin());
+    handed += n;
+    return n;
+  };
+  const InflateResult result = inflateBounded(source, 1000);
+  EXPECT_TRUE(result.stream_header_valid);
+  EXPECT_EQ(result.data.size(), 1000u);
+  EXPECT_EQ(result.data[9], 7);
+  EXPECT_EQ(result.data[10], 0);
+  EXPECT_LT(handed, 200'000u) << "read " << handed << " of " << stream.size() << " bytes";
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Level files built in memory for tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "maze.hpp"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 32-byte header with the given counts, followed by rest.
+Bytes levelFile(std::uint32_t rows, std::uint32_t cols, std::uint32_t flags, const Bytes& rest);
+
+// An n x n corridor level: every cell SPACE, row 0 open left to right, every column open
+// downwards, with the outer border closed.
+Maze corridorLevel(std::int64_t n);
+
+// One zlib stream that yields `data` and then `zeros` zero bytes, built in milliseconds whatever
+// `zeros` is, by repeating one compressed block; its checksum is left wrong.
+Bytes streamWithZeros(const Bytes& data, std::uint64_t zeros);
+
+// Writes bytes to path.
+void writeFile(const std::string& path, const Bytes& bytes);
