@@ -99,18 +99,24 @@ std::string asWritten(std::string_view raw) {
 
 }  // namespace
 
-int waitChild(pid_t pid, long* maxRssKb) {
+int waitChild(pid_t pid, rusage* usage) {
   int status = 0;
-  rusage usage{};
+  rusage spent{};
   // A child that hangs is killed after a minute, so that its test fails instead of stalling.
   for (int waited = 0;; ++waited) {
-    const pid_t got = wait4(pid, &status, WNOHANG, &usage);
+    const pid_t got = wait4(pid, &status, WNOHANG, &spent);
     if (got == pid || (got < 0 && errno != EINTR)) break;
     if (waited == 60'000) kill(pid, SIGKILL);
     usleep(1000);
   }
-  if (maxRssKb) *maxRssKb = usage.ru_maxrss;
+  if (usage) *usage = spent;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void releaseFreedMemoryInChildren() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string more = std::string(options ? options : "") + ":quarantine_size_mb=0";
+  setenv("ASAN_OPTIONS", more.c_str(), 1);
 }
 
 RunResult runWith(std::string_view input, const std::string& dir, const std::string& program) {
@@ -138,7 +144,11 @@ RunResult runFed(const std::vector<Feed>& input, const std::string& dir,
     }
   }
   if (in >= 0) close(in);
-  result.status = waitChild(pid, &result.max_rss_kb);
+  rusage usage{};
+  result.status = waitChild(pid, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
+  const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  result.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return result;
 }
 

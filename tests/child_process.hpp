@@ -2,6 +2,7 @@
 // pseudo-terminal as a player's console would.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,8 +13,9 @@
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;      // exit status, or 128 + signal number
-  long max_rss_kb = 0;  // the child's peak resident memory
+  int status = -1;         // exit status, or 128 + signal number
+  long max_rss_kb = 0;     // the child's peak resident memory
+  double cpu_seconds = 0;  // the processor time the child used, user and system
 };
 
 // Runs `program` in `dir`, feeds it `input` and then closes its standard input.
@@ -29,6 +31,10 @@ struct Feed {
 };
 RunResult runFed(const std::vector<Feed>& input, const std::string& dir = ".",
                  const std::string& program = TRAPWALK_BIN);
+
+// AddressSanitizer holds freed memory back for a while to catch late uses; this makes children
+// started from now on give it back at once, so that their peak memory is the game's own.
+void releaseFreedMemoryInChildren();
 
 // A running game that is talked to turn by turn, as a player would.
 class GameChannel {
@@ -110,5 +116,5 @@ class PtySession : public GameChannel {
 };
 
 // Waits for pid; returns its exit status (128 + signal number if a signal ended it) and, if
-// maxRssKb is given, its peak resident memory. A child still running after a minute is killed.
-int waitChild(pid_t pid, long* maxRssKb = nullptr);
+// usage is given, what it used. A child still running after a minute is killed.
+int waitChild(pid_t pid, rusage* usage = nullptr);

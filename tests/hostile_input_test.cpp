@@ -94,9 +94,7 @@ TEST(HostileInputTest, OddBytesAreAnswersAndStepsLikeAnyOtherText) {
 }
 
 TEST(HostileInputTest, AHundredMegabyteLineCostsMemoryInProportion) {
-  // AddressSanitizer holds freed blocks back to catch late uses; they are not the game's memory.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
+  releaseFreedMemoryInChildren();
   std::string block = randomBytes(MiB, false, 7);
   block.front() = block.back() = 'x';  // nothing to trim
   constexpr std::size_t BLOCKS = 100;
@@ -117,7 +115,8 @@ TEST(HostileInputTest, AHundredMegabyteLineCostsMemoryInProportion) {
     ASSERT_EQ(r.out.compare(at, MiB, block), 0) << "the step's text changed in its megabyte " << k;
   EXPECT_EQ(r.out.substr(at), after);
   EXPECT_EQ(r.status, 0);
-  EXPECT_LT(r.max_rss_kb * 1024, 2 * BLOCKS * MiB) << "peak resident memory " << r.max_rss_kb << " kB";
+  EXPECT_LT(r.max_rss_kb * 1024, 2 * BLOCKS * MiB)
+      << "peak resident memory " << r.max_rss_kb << " kB";
 }
 
 TEST(HostileInputTest, EndOfInputAnywhereInAGameEndsItWithALineEnd) {
