@@ -1,9 +1,10 @@
-// A level and a step script, played as the game loop plays them: after every step the player is on
-// the grid, the drawing is whole, no flag is counted that was not stepped on, and a refused step
-// changes nothing at all.
+// A level file and a step script, played as the game loop plays them: after every step the player
+// is on the grid, the drawing is whole, no flag is counted that was not stepped on, and a refused
+// step changes nothing at all.
 //
-// Input: one byte choosing the side n (1 to 8, less when the input is short), one the flag count,
-// 3n² bytes of level data, then one step per byte (the first 512 are played).
+// Input: two bytes giving the length L of the level file (least significant first), the L bytes
+// of the file, then one step per byte (the first 512 are played). Levels the reader refuses, and
+// levels larger than 16 x 16, are skipped.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "fuzz_check.hpp"
 #include "game.hpp"
+#include "level_file.hpp"
 #include "maze.hpp"
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 constexpr std::array<std::string_view, 16> STEPS = {"w", "a", "s", "d", "w", "a", "s",  "d",
                                                     "w", "a", "s", "d", "",  "x", "dd", "W"};
 
-constexpr std::size_t MAX_SIDE = 8;
+constexpr std::size_t MAX_SIDE = 16;
 // Long scripts find nothing that short ones miss, and cost the fuzzer its pace.
 constexpr std::size_t MAX_STEPS = 512;
 
@@ -63,16 +65,6 @@ bool inside(const Maze& m, std::int64_t i, std::int64_t j) {
   return i >= 0 && i < m.rows && j >= 0 && j < m.cols;
 }
 
-// Level data with the top and left borders closed, as every playable level has them.
-std::vector<std::uint8_t> levelFrom(std::span<const std::uint8_t> bytes, std::size_t n) {
-  std::vector<std::uint8_t> level(bytes.begin(), bytes.begin() + static_cast<long>(3 * n * n));
-  for (std::size_t k = 0; k < n; ++k) {
-    level[k * n] = HOR_WALL;          // hor, row 0, column k
-    level[2 * n * n + k] = VER_WALL;  // ver, row k, column 0
-  }
-  return level;
-}
-
 void checkDrawing(const Maze& m, std::string& drawing) {
   m.drawInto(drawing);
   const auto width = static_cast<std::size_t>(4 * m.cols + 2);
@@ -93,20 +85,17 @@ bool isRefusal(const MoveResult& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  std::size_t n = 1 + data[0] % MAX_SIDE;
-  while (n > 0 && 3 * n * n > size - 2) --n;
-  if (n == 0) return 0;
-  const std::span<const std::uint8_t> rest(data + 2, size - 2);
-  const std::vector<std::uint8_t> level = levelFrom(rest, n);
-  const auto side = static_cast<std::int64_t>(n);
-  Maze m = LoadMaze(side, side, level, data[1] % 16);
+  const std::size_t length = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
+  LevelLoad load = readLevelBytes({data + 2, length}, "fuzz.lvl");
+  if (!load.maze || load.maze->rows > static_cast<std::int64_t>(MAX_SIDE)) return 0;
+  Maze& m = *load.maze;
   m.cell[0][0] = PLAYER;
   const Plane hor = planeOf(m.hor), ver = planeOf(m.ver);
   std::string drawing;
   checkDrawing(m, drawing);
 
   std::int64_t ontoFlags = 0;
-  const auto script = rest.subspan(level.size());
+  const std::span<const std::uint8_t> script(data + 2 + length, size - 2 - length);
   for (const std::uint8_t byte : script.first(std::min(script.size(), MAX_STEPS))) {
     const std::string_view step = STEPS[byte % STEPS.size()];
     const State before = stateOf(m);

@@ -56,5 +56,8 @@ fuzz_run() {
     cp "$ROOT/fuzz/corpus/$target/"* "$corpus/"
   fi
   mkdir -p "$ROOT/build-fuzz/crashes"
-  "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" "$@" "$corpus"
+  # No input of a few kilobytes needs more memory than the malloc limit: a target that takes more
+  # trusts a size it was told rather than the data it has (a later -malloc_limit_mb overrides it).
+  "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" \
+    -malloc_limit_mb=64 "$@" "$corpus"
 }
