@@ -59,5 +59,5 @@ fuzz_run() {
   # No input of a few kilobytes needs more memory than the malloc limit: a target that takes more
   # trusts a size it was told rather than the data it has (a later -malloc_limit_mb overrides it).
   "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" \
-    -malloc_limit_mb=64 "$@" "$corpus"
+    -malloc_limit_mb=32 "$@" "$corpus"
 }
