@@ -36,7 +36,7 @@ build() {
 # The fuzz targets with clang, libFuzzer and the sanitizers, in build-fuzz/.
 fuzz_build() {
   configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
-  build build-fuzz
+  build build-fuzz --target $(fuzz_targets)
 }
 
 # The names of the fuzz targets: one per fuzz/fuzz_*.cpp.

@@ -9,7 +9,7 @@
 
 // MD5 digest, in lowercase hexadecimal, of the accumulator that collecting every flag of the
 // shipped flag level gives. Only an accumulator whose digest matches earns the real flag.
-inline constexpr std::string_view EXPECTED_FLAG_DIGEST = "00000000000000000000000000000000";
+inline constexpr std::string_view EXPECTED_FLAG_DIGEST = "7f67b6430e229581daef2d5682ae8bb2";
 
 // "row,col,exit code" of cell (i, j): the text whose MD5 digest a collected flag contributes.
 std::string flagToken(const Maze& m, std::int64_t i, std::int64_t j);

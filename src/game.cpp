@@ -13,16 +13,14 @@ std::optional<std::string_view> refusal(const Maze& m, std::string_view step, st
   return std::nullopt;
 }
 
-MoveResult lastFlag(const Flag& flag) {
+}  // namespace
+
+std::string finalFlagMessage(const Flag& flag) {
   const std::string hex = toHex(flag);
   if (flagVerdict(flag))
-    return {LAST_FLAG,
-            "You have successfully collected all the flags. Your flag is qarn{" + hex + "}"};
-  return {LAST_FLAG,
-          "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}"};
+    return "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
+  return "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
 }
-
-}  // namespace
 
 MoveResult Maze::move(std::string_view step) {
   const std::int64_t i = position_i;
@@ -47,7 +45,7 @@ MoveResult Maze::move(std::string_view step) {
     arrived = PLAYER;
     ++flags;
     if (flags != all_flags) return {std::nullopt, "you found a flag"};
-    return lastFlag(flag);
+    return {LAST_FLAG, finalFlagMessage(flag)};
   }
   if (arrived == BOMB) {
     arrived = EXPLODED;

@@ -21,3 +21,7 @@ struct MoveResult {
   std::optional<std::string_view> err;
   std::string msg;
 };
+
+// The message of the last flag: the real flag when the verdict on the accumulator is true, a fake
+// one otherwise. The level toolkit shows it without playing the level.
+std::string finalFlagMessage(const Flag& flag);

@@ -162,7 +162,9 @@ std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags) {
   put(20, static_cast<std::uint64_t>(m.cols));
   put(24, static_cast<std::uint64_t>(m.rows));
   put(28, flags);
-  const std::vector<std::uint8_t> stream = deflateStream(levelDataOf(m));
+  // Level 6, zlib's default: level 9 spends minutes on the long runs of wall bytes that a
+  // 4096 x 4096 level holds, for a file a tenth smaller.
+  const std::vector<std::uint8_t> stream = deflateStream(levelDataOf(m), 6);
   file.insert(file.end(), stream.begin(), stream.end());
   return file;
 }

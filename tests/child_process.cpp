@@ -12,17 +12,27 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// In the child: its standard streams in place, then the program.
-[[noreturn]] void startProgram(const ChildSetup& setup, const std::string& program) {
+// The program and its arguments as exec takes them. Built before the fork: the child only calls
+// what is safe between fork and exec.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// In the child, once its standard streams are in place.
+[[noreturn]] void startProgram(const ChildSetup& setup, const std::vector<char*>& argv) {
   if (setup.addressSpaceLimit > 0) {
     const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
     setrlimit(RLIMIT_AS, &limit);
   }
   if (chdir(setup.dir.c_str()) != 0) _exit(126);
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  execv(argv[0], argv.data());
   _exit(127);
 }
 
@@ -30,6 +40,7 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC) || pipe2(perr, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
+  const std::vector<char*> argv = argvOf(program, setup.args);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pin[0], 0);
@@ -38,7 +49,7 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
       close(2);
     else
       dup2(perr[1], 2);
-    startProgram(setup, program);
+    startProgram(setup, argv);
   }
   close(pin[0]);
   close(pout[1]);
@@ -119,14 +130,15 @@ void releaseFreedMemoryInChildren() {
   setenv("ASAN_OPTIONS", more.c_str(), 1);
 }
 
-RunResult runWith(std::string_view input, const std::string& dir, const std::string& program) {
-  return runFed({{input, 1}}, dir, program);
+RunResult runWith(std::string_view input, const std::string& dir, const std::string& program,
+                  const std::vector<std::string>& args) {
+  return runFed({{input, 1}}, dir, program, args);
 }
 
-RunResult runFed(const std::vector<Feed>& input, const std::string& dir,
-                 const std::string& program) {
+RunResult runFed(const std::vector<Feed>& input, const std::string& dir, const std::string& program,
+                 const std::vector<std::string>& args) {
   int in, out, err;
-  const pid_t pid = spawn({.dir = dir}, program, in, out, err);
+  const pid_t pid = spawn({.dir = dir, .args = args}, program, in, out, err);
   fcntl(in, F_SETFL, O_NONBLOCK);
   RunResult result;
   FeedCursor feed(input);
@@ -223,11 +235,12 @@ PtySession::PtySession(const std::string& program) {
   // Standard error stays off the terminal, as with "2>/dev/null": the random games' log record
   // would land in the middle of the screens.
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const std::vector<char*> argv = argvOf(program, {});
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     dup2(null, 2);
-    startProgram({}, program);
+    startProgram({}, argv);
   }
   close(null);
 }

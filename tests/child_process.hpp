@@ -18,9 +18,10 @@ struct RunResult {
   double cpu_seconds = 0;  // the processor time the child used, user and system
 };
 
-// Runs `program` in `dir`, feeds it `input` and then closes its standard input.
+// Runs `program` with `args` in `dir`, feeds it `input` and then closes its standard input.
 RunResult runWith(std::string_view input, const std::string& dir = ".",
-                  const std::string& program = TRAPWALK_BIN);
+                  const std::string& program = TRAPWALK_BIN,
+                  const std::vector<std::string>& args = {});
 
 // A piece of input: `bytes`, `times` times over. Lets a test feed far more than it holds, and
 // keeps the test process small when the child starts, since a child's peak memory counts the
@@ -30,7 +31,8 @@ struct Feed {
   std::size_t times = 1;
 };
 RunResult runFed(const std::vector<Feed>& input, const std::string& dir = ".",
-                 const std::string& program = TRAPWALK_BIN);
+                 const std::string& program = TRAPWALK_BIN,
+                 const std::vector<std::string>& args = {});
 
 // AddressSanitizer holds freed memory back for a while to catch late uses; this makes children
 // started from now on give it back at once, so that their peak memory is the game's own.
@@ -56,6 +58,7 @@ enum class ErrorStream {
 
 struct ChildSetup {
   std::string dir = ".";
+  std::vector<std::string> args{};
   ErrorStream errors = ErrorStream::Pipe;
   std::size_t addressSpaceLimit = 0;  // bytes; 0 for no limit
 };

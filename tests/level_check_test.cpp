@@ -1,0 +1,118 @@
+#include "level_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "solver.hpp"
+#include "text_form.hpp"
+
+namespace {
+
+Maze level(const std::string& text) {
+  std::istringstream in(text);
+  TextLevel parsed = parseLevelText(in, "t.txt");
+  if (!parsed.maze) throw std::runtime_error(parsed.error);
+  return std::move(*parsed.maze);
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
+  const std::string blocked =
+      "+---+---+---+\n"
+      "|     B   F |\n"
+      "+---+---+   +\n"
+      "|   | F     |\n"
+      "+---+---+---+\n"
+      "|           |\n"
+      "+---+---+---+\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t all_flags;  // -1: as counted
+    Lines warnings;
+  };
+  const Case cases[] = {
+      {"well formed",
+       "+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "| B     |\n"
+       "+---+---+\n",
+       -1,
+       {}},
+      {"more flags counted than cells",
+       "+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "| B     |\n"
+       "+---+---+\n",
+       3,
+       {"the level's flag count is 3 but 1 cell holds a flag, so no game on it ends with a flag"}},
+      {"fewer flags counted than cells",
+       "+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "| F     |\n"
+       "+---+---+\n",
+       1,
+       {"the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
+        "flag is collected"}},
+      {"no flags",
+       "+---+---+\n"
+       "|     B |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       -1,
+       {std::string(NO_FLAGS)}},
+      {"start cell and unusual codes",
+       "+---+---+\n"
+       "| B  #78|\n"
+       "+---+   +\n"
+       "| F  #00|\n"
+       "+---+---+\n",
+       -1,
+       {"the start cell (0, 0) holds a bomb, not SPACE: the player stands there from the start, "
+        "and it is lost",
+        "cell (0, 1) holds the unusual code 0x78: the player can stand on it, and it is neither "
+        "flag nor bomb",
+        "cell (1, 1) holds the unusual code 0x00: the player can stand on it, and it is neither "
+        "flag nor bomb"}},
+      {"a flag on the start cell",
+       "+---+---+\n"
+       "| F   F |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       -1,
+       {"the start cell (0, 0) holds a flag, not SPACE: the player stands there from the start, "
+        "and it is lost"}},
+      {"flags behind a bomb",
+       blocked,
+       -1,
+       {"the flag at (0, 2) cannot be reached from (0, 0) without stepping on a bomb",
+        "the flag at (1, 1) cannot be reached from (0, 0) without stepping on a bomb"}},
+  };
+  for (const Case& c : cases) {
+    Maze m = level(c.text);
+    if (c.all_flags >= 0) m.all_flags = c.all_flags;
+    EXPECT_EQ(levelWarnings(m), c.warnings) << c.name;
+  }
+}
+
+TEST(LevelCheckTest, NamesTheFirstCellsAndCountsTheRest) {
+  // Uncarved cells, code 0, everywhere but the start.
+  Maze m = DrawMaze(4, 4);
+  m.cell[0][0] = SPACE;
+  const Lines warnings = levelWarnings(m);
+  ASSERT_EQ(warnings.size(), 1 + NAMED_CELLS + 1);
+  EXPECT_EQ(warnings[0], NO_FLAGS);
+  EXPECT_EQ(warnings[1],
+            "cell (0, 1) holds the unusual code 0x00: the player can stand on it, and it is "
+            "neither flag nor bomb");
+  EXPECT_EQ(warnings.back(), "5 more cells hold unusual codes");
+}
+
+}  // namespace

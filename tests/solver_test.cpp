@@ -1,0 +1,146 @@
+#include "solver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "carving.hpp"
+#include "game.hpp"
+#include "text_form.hpp"
+
+namespace {
+
+Maze level(const std::string& text) {
+  std::istringstream in(text);
+  TextLevel parsed = parseLevelText(in, "t.txt");
+  if (!parsed.maze) throw std::runtime_error(parsed.error);
+  return std::move(*parsed.maze);
+}
+
+// Plays steps on m as the game does; "won" when every step is taken, none meets a bomb or a
+// wall, and the last one, and only the last one, ends the game on the last flag.
+std::string play(Maze& m, const std::string& steps) {
+  m.cell[0][0] = PLAYER;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const MoveResult r = m.move(std::string(1, steps[k]));
+    const bool last = k + 1 == steps.size();
+    if (r.err == LAST_FLAG && last) return "won";
+    if (r.err) return "step " + std::to_string(k) + " '" + steps[k] + "': " + std::string(*r.err);
+  }
+  return "the walk ended with " + std::to_string(m.flags) + " of " + std::to_string(m.all_flags) +
+         " flags";
+}
+
+TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
+  const std::string levels[] = {
+      // A loop, flags along the corridors, a bomb in a pocket off one of them.
+      "+---+---+---+\n"
+      "|     F     |\n"
+      "+   +---+   +\n"
+      "|   | B |   |\n"
+      "+   +   +   +\n"
+      "|     F   F |\n"
+      "+---+---+---+\n",
+      // A bomb under the player's start, unusual codes to walk over.
+      "+---+---+\n"
+      "| B  #78|\n"
+      "+---+   +\n"
+      "| F  #00|\n"
+      "+---+---+\n",
+      // Two branches, each ending in a flag with a bomb beside it.
+      "+---+---+---+---+\n"
+      "|             F |\n"
+      "+   +---+---+---+\n"
+      "|             B |\n"
+      "+   +---+---+---+\n"
+      "|             F |\n"
+      "+   +---+---+---+\n"
+      "| B             |\n"
+      "+---+---+---+---+\n",
+  };
+  for (const std::string& text : levels) {
+    Maze m = level(text);
+    const Walk walk = solveLevel(m);
+    ASSERT_TRUE(walk.found) << walk.reason << "\n" << text;
+    EXPECT_EQ(play(m, walk.steps), "won") << walk.steps << "\n" << text;
+  }
+}
+
+TEST(SolverTest, OneFlagIsReachedByTheShortestWay) {
+  const Walk walk =
+      solveLevel(level("+---+---+\n"
+                       "|       |\n"
+                       "+---+   +\n"
+                       "| F     |\n"
+                       "+---+---+\n"));
+  EXPECT_EQ(walk.steps, "dsa");
+}
+
+TEST(SolverTest, RandomLevelsWithFlagsAreAlwaysWon) {
+  for (std::int64_t size = 2; size <= 30; ++size)
+    for (std::int64_t seed = 0; seed < 3; ++seed) {
+      testing::internal::CaptureStderr();
+      Maze m = randomMaze(size, seed * 7919 + size);
+      testing::internal::GetCapturedStderr();
+      const Walk walk = solveLevel(m);
+      if (m.all_flags == 0) {
+        EXPECT_FALSE(walk.found);
+        continue;
+      }
+      ASSERT_TRUE(walk.found) << walk.reason;
+      EXPECT_EQ(play(m, walk.steps), "won") << "size " << size << " seed " << seed;
+    }
+}
+
+TEST(SolverTest, SaysWhyNoWalkWins) {
+  struct Case {
+    std::string text;
+    std::int64_t all_flags;  // -1: as counted
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"+---+---+---+\n"
+       "|     B   F |\n"
+       "+---+---+   +\n"
+       "|           |\n"
+       "+---+---+   +\n"
+       "|           |\n"
+       "+---+---+---+\n",
+       -1, "the flag at (0, 2) cannot be reached from (0, 0) without stepping on a bomb"},
+      {"+---+---+\n"
+       "|     B |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       -1, "the level holds no flag, so a game on it can end only on a bomb"},
+      {"+---+---+\n"
+       "| F   F |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       -1, "the flag on the start cell (0, 0) is lost: the player stands there from the start"},
+      {"+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       2, "the level's flag count is 2 but 1 cell holds a flag, so no game on it ends with a flag"},
+      {"+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "| F     |\n"
+       "+---+---+\n",
+       1,
+       "the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
+       "flag is collected"},
+  };
+  for (const Case& c : cases) {
+    Maze m = level(c.text);
+    if (c.all_flags >= 0) m.all_flags = c.all_flags;
+    const Walk walk = solveLevel(m);
+    EXPECT_FALSE(walk.found) << c.text;
+    EXPECT_EQ(walk.reason, c.reason);
+  }
+}
+
+}  // namespace

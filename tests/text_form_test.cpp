@@ -1,0 +1,141 @@
+#include "text_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "carving.hpp"
+#include "level_file.hpp"
+
+namespace {
+
+TextLevel parse(const std::string& text) {
+  std::istringstream in(text);
+  return parseLevelText(in, "t.txt");
+}
+
+std::string print(const Maze& m) {
+  std::ostringstream out;
+  writeLevelText(m, out);
+  return out.str();
+}
+
+std::string planes(const Maze& m) {
+  const std::vector<std::uint8_t> data = levelDataOf(m);
+  return std::string(data.begin(), data.end());
+}
+
+// Every mark the text form knows, a loop, and walls inside and on the border.
+const std::string SAMPLE =
+    "+---+---+---+\n"
+    "|     F |#00|\n"
+    "+---+   +   +\n"
+    "| B      #ff|\n"
+    "+   +---+   +\n"
+    "|#59  F     |\n"
+    "+---+---+---+\n";
+
+TEST(TextFormTest, ReadsEveryMarkAndWall) {
+  const TextLevel level = parse(SAMPLE);
+  ASSERT_TRUE(level.maze) << level.error;
+  const Maze& m = *level.maze;
+  ASSERT_EQ(m.rows, 3);
+  ASSERT_EQ(m.cols, 3);
+  const std::uint8_t codes[3][3] = {{SPACE, FLAG, 0x00}, {BOMB, SPACE, 0xFF}, {'Y', FLAG, SPACE}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(m.cell[i][j], codes[i][j]) << i << "," << j;
+  EXPECT_EQ(m.all_flags, 2);
+  // Openings are stored as 0, the byte carving writes.
+  EXPECT_EQ(m.hor[1][1], 0);
+  EXPECT_EQ(m.hor[1][0], HOR_WALL);
+  EXPECT_EQ(m.ver[0][1], 0);
+  EXPECT_EQ(m.ver[0][2], VER_WALL);
+  EXPECT_EQ(m.calcExits(0, 2), 4);  // open only at the bottom
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(m.hor[0][k], HOR_WALL);
+    EXPECT_EQ(m.ver[k][0], VER_WALL);
+  }
+}
+
+TEST(TextFormTest, PrintThenParseGivesTheSameLevel) {
+  const TextLevel sample = parse(SAMPLE);
+  ASSERT_TRUE(sample.maze) << sample.error;
+  EXPECT_EQ(print(*sample.maze), SAMPLE);
+  for (const std::int64_t size : {1, 2, 7, 40}) {
+    testing::internal::CaptureStderr();
+    const Maze random = randomMaze(size, 1000 + size);
+    testing::internal::GetCapturedStderr();
+    const TextLevel back = parse(print(random));
+    ASSERT_TRUE(back.maze) << back.error;
+    EXPECT_EQ(planes(*back.maze), planes(random)) << size;
+    EXPECT_EQ(back.maze->all_flags, random.all_flags) << size;
+  }
+}
+
+TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
+  std::string crlf;
+  for (const char c : SAMPLE) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string wrapped = "# a note\n\n  \n" + SAMPLE + "\n# after\n";
+  for (const std::string& text : {crlf, wrapped}) {
+    const TextLevel level = parse(text);
+    ASSERT_TRUE(level.maze) << level.error;
+    EXPECT_EQ(planes(*level.maze), planes(*parse(SAMPLE).maze));
+  }
+}
+
+TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
+  const std::string top = "+---+\n";
+  const std::string cell = "|   |\n";
+  const std::string two = "+---+---+\n";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "t.txt:1:1: no maze: expected a top line such as '+---+---+'"},
+      {"# only a note\n", "t.txt:2:1: no maze: expected a top line such as '+---+---+'"},
+      {"hello\n", "t.txt:1:1: expected the top line of the maze, such as '+---+---+', not 'h'"},
+      {"+---+--\n",
+       "t.txt:1:8: the top line of a maze n cells wide has 4n+1 characters, this one 7"},
+      {"+" + std::string(4 * 4097, '-') + "\n",
+       "t.txt:1:16386: the maze is wider than 4096 cells, the largest side a level may have"},
+      {"+ - +\n" + cell + top, "t.txt:1:2: expected '---': the border is closed"},
+      {"+---*---+\n", "t.txt:1:5: expected '+', a corner, not '*'"},
+      {top + "    |\n" + top, "t.txt:2:1: expected '|': the border is closed, not ' '"},
+      {top + "|    \n" + top, "t.txt:2:5: expected '|': the border is closed, not ' '"},
+      {top + "| Q |\n" + top,
+       "t.txt:2:3: unknown cell mark 'Q': a cell holds ' F ' (flag), ' B ' (bomb), three blanks "
+       "(nothing) or '#hh' (a code in hex)"},
+      {top + "|f  |\n" + top,
+       "t.txt:2:2: unknown cell mark 'f': a cell holds ' F ' (flag), ' B ' "
+       "(bomb), three blanks (nothing) or '#hh' (a code in hex)"},
+      {top + "|\t  |\n" + top,
+       "t.txt:2:2: unknown cell mark byte 0x09: a cell holds ' F ' (flag), "
+       "' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)"},
+      {top + "|#g0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#0z|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
+      {top + "|  \n" + top, "t.txt:2:4: the line ends early: the maze is 5 characters wide"},
+      {top + "|   | x\n" + top, "t.txt:2:6: the line goes on past the right border"},
+      {top + cell + "+   +\n", "t.txt:3:2: expected '---': the border is closed"},
+      {two + "|   x   |\n", "t.txt:2:5: expected '|' (a wall) or a blank (an opening), not 'x'"},
+      {two + "|       |\n+---+ - +\n",
+       "t.txt:3:7: expected '---' (a wall) or three blanks (an opening)"},
+      {two + "|   |   |\n",
+       "t.txt:3:1: the maze ends early: a level is square, and a 2 x 2 maze has 5 lines, this one "
+       "2"},
+      {top + "# note\n" + top,
+       "t.txt:2:1: a comment inside the maze; comments go before or after it"},
+      {top + cell + top + cell + top,
+       "t.txt:4:1: the maze goes on below its bottom line: a level is square, and a 1 x 1 maze "
+       "has 3 lines"},
+      {top + cell + top + "F\n",
+       "t.txt:4:1: unexpected text after the maze; comment lines start with '#'"},
+  };
+  for (const Case& c : cases) {
+    const TextLevel level = parse(c.text);
+    EXPECT_FALSE(level.maze) << c.error;
+    EXPECT_EQ(level.error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// trapwalk-level run as a user runs it: its files, its output, its errors and exit statuses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "child_process.hpp"
+#include "flag_token.hpp"
+#include "level_file.hpp"
+#include "level_fixtures.hpp"
+#include "text_form.hpp"
+
+namespace {
+
+class ToolkitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/trapwalk-toolkit-XXXXXX";
+    dir_ = mkdtemp(name);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  RunResult tool(const std::vector<std::string>& args) {
+    return runWith("", dir_, TRAPWALK_LEVEL_BIN, args);
+  }
+  std::string read(const std::string& file) {
+    std::ifstream in(dir_ + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void write(const std::string& file, const std::string& text) {
+    std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
+  }
+  // The level file of a text-form level, its flag count given.
+  void writeLevel(const std::string& file, const std::string& text, std::uint32_t flags) {
+    std::istringstream in(text);
+    const TextLevel level = parseLevelText(in, file);
+    ASSERT_TRUE(level.maze) << level.error;
+    writeFile(dir_ + "/" + file, encodeLevel(*level.maze, flags));
+  }
+
+  std::string dir_;
+};
+
+const std::string WON = "The Game is over: Flag!  You have successfully collected all the flags. ";
+
+TEST_F(ToolkitTest, SolveWinsBothShippedLevelsInTheGame) {
+  struct Case {
+    const char* file;
+    const char* choice;
+    std::string last_line;
+  };
+  const Case cases[] = {
+      {"level1.lvl", "3", WON + "Your fake flag is fakeflag{2f40ebd2aacbbe8708c26b89e927c5a2}\n"},
+      {"level2.lvl", "4", WON + "Your flag is qarn{8c8768418c26016a2699da32967f592e}\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult walk = runWith("", LEVELS_DIR, TRAPWALK_LEVEL_BIN, {"solve", c.file});
+    ASSERT_EQ(walk.status, 0) << walk.err;
+    const RunResult game = runWith("y\n" + std::string(c.choice) + "\n" + walk.out, LEVELS_DIR);
+    ASSERT_GE(game.out.size(), c.last_line.size());
+    EXPECT_EQ(game.out.substr(game.out.size() - c.last_line.size()), c.last_line) << c.file;
+    EXPECT_EQ(game.status, 0);
+  }
+}
+
+TEST_F(ToolkitTest, CheckAndFlagOnTheFlagLevel) {
+  const RunResult check = runWith("", LEVELS_DIR, TRAPWALK_LEVEL_BIN, {"check", "level2.lvl"});
+  EXPECT_EQ(check.out, "level2.lvl: ok: side 17, 7 flags, 9 bombs; every flag can be collected\n");
+  EXPECT_EQ(check.status, 0);
+  const RunResult flag = runWith("", LEVELS_DIR, TRAPWALK_LEVEL_BIN, {"flag", "level2.lvl"});
+  EXPECT_EQ(flag.out,
+            "You have successfully collected all the flags. Your flag is "
+            "qarn{8c8768418c26016a2699da32967f592e}\ndigest for a real flag: " +
+                std::string(EXPECTED_FLAG_DIGEST) + "\n");
+  EXPECT_EQ(flag.status, 0);
+}
+
+TEST_F(ToolkitTest, RandomIsDeterministicAndShowThenBuildGivesItBack) {
+  for (const std::string size : {"1", "23"}) {
+    EXPECT_EQ(tool({"random", "--size", size, "--seed", "-42", "-o", "a.lvl"}).status, 0);
+    EXPECT_EQ(tool({"random", "--seed", "-42", "-o", "b.lvl", "--size", size}).status, 0);
+    EXPECT_EQ(tool({"random", "--size", size, "--seed", "43", "-o", "c.lvl"}).status, 0);
+    EXPECT_EQ(read("a.lvl"), read("b.lvl")) << size;
+    if (size != "1") {
+      EXPECT_NE(read("a.lvl"), read("c.lvl"));
+    }
+
+    const RunResult shown = tool({"show", "a.lvl"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    write("a.txt", shown.out);
+    ASSERT_EQ(tool({"build", "a.txt", "-o", "d.lvl"}).status, 0);
+    EXPECT_EQ(read("d.lvl"), read("a.lvl")) << size;
+  }
+}
+
+TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
+  write("bad.txt", "+---+\n| Q |\n+---+\n");
+  writeFile(dir_ + "/square.lvl", levelFile(3, 4, 0, {}));
+  const std::string blocked =
+      "+---+---+\n"
+      "|   | F |\n"
+      "+---+   +\n"
+      "|     B |\n"
+      "+---+---+\n";
+  writeLevel("blocked.lvl", blocked, 1);
+  writeLevel("miscounted.lvl", blocked, 2);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // its start
+    std::string out;  // all of it
+  };
+  const Case cases[] = {
+      {{"build", "bad.txt", "-o", "bad.lvl"}, 2, "bad.txt:2:3: unknown cell mark 'Q'", ""},
+      {{"build", "none.txt", "-o", "x.lvl"}, 2, "open none.txt: No such file or directory", ""},
+      {{"show", "none.lvl"}, 2, "open none.lvl: No such file or directory", ""},
+      {{"check", "square.lvl"}, 2, "square.lvl: the level is not square: 3 rows, 4 columns", ""},
+      {{"solve", "blocked.lvl"},
+       1,
+       "blocked.lvl: no walk wins this level: the flag at (0, 1) cannot be reached from (0, 0) "
+       "without stepping on a bomb",
+       ""},
+      {{"flag", "miscounted.lvl"}, 1, "miscounted.lvl: the level's flag count is 2 but 1 cell", ""},
+      {{"check", "miscounted.lvl"},
+       1,
+       "",
+       "miscounted.lvl: warning: the level's flag count is 2 but 1 cell holds a flag, so no game "
+       "on it ends with a flag\n"
+       "miscounted.lvl: warning: the flag at (0, 1) cannot be reached from (0, 0) without "
+       "stepping on a bomb\n"},
+      {{"random", "--size", "4097", "-o", "r.lvl"}, 64, "trapwalk-level random: --size must", ""},
+      {{"random", "--size", "3", "--seed", "1e3", "-o", "r.lvl"},
+       64,
+       "trapwalk-level random: --seed must",
+       ""},
+      {{"build", "a.txt", "b.txt", "-o", "c.lvl"},
+       64,
+       "trapwalk-level build: unexpected argument 'b.txt'",
+       ""},
+      {{"solve"}, 64, "trapwalk-level solve: missing FILE.lvl", ""},
+      {{"mend", "x.lvl"}, 64, "trapwalk-level: unknown command 'mend'", ""},
+      {{}, 64, "trapwalk-level: missing COMMAND", ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = tool(c.args);
+    const std::string what = c.args.empty() ? "(nothing)" : c.args[0];
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_TRUE(r.err.empty() || r.err.find('\n') == r.err.size() - 1) << what << ": " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.lvl"));
+}
+
+TEST_F(ToolkitTest, EveryCommandHasHelp) {
+  for (const std::string command : {"build", "show", "check", "solve", "flag", "random"}) {
+    const RunResult r = tool({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind("Usage: trapwalk-level " + command + " ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << command;
+  }
+  EXPECT_EQ(tool({"--help"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// What each subcommand of trapwalk-level does, once its command line has been read. Results go
+// to standard output, errors as one line to standard error; each returns the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_FINDINGS = 1;  // check: warnings; solve and flag: no flag ending
+inline constexpr int EXIT_FAILED = 2;    // a file unreadable, unwritable, refused or malformed
+inline constexpr int EXIT_USAGE = 64;    // a wrong command line
+
+int buildLevel(const std::string& source, const std::string& output);
+int showLevel(const std::string& file);
+int checkLevel(const std::string& file);
+int solveLevelFile(const std::string& file);
+int flagOfLevel(const std::string& file);
+int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output);

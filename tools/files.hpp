@@ -1,0 +1,33 @@
+// Files the toolkit reads and writes, with errors as one line naming the operation, the file and
+// the system's reason, the way the game reports a level file it cannot open.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <streambuf>
+#include <string>
+
+// A read-only stream buffer over a file; a read error ends the input and is kept for the report.
+class InputFile : public std::streambuf {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Empty while the file is open and has read without error.
+  const std::string& error() const { return error_; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string error_;
+  char buffer_[1 << 16];
+};
+
+// Writes bytes to path, replacing what it held; empty on success, otherwise the error line. A
+// file that could not be written whole is removed, so no half level is left behind.
+std::string writeBytes(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,62 @@
+#include "level_check.hpp"
+
+#include <cstdio>
+
+#include "solver.hpp"
+
+namespace {
+
+std::string cellName(std::int64_t i, std::int64_t j) {
+  return "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+}
+
+std::string codeName(std::uint8_t code) {
+  if (code == FLAG) return "a flag";
+  if (code == BOMB) return "a bomb";
+  char text[32];
+  std::snprintf(text, sizeof text, "the unusual code 0x%02x", code);
+  return text;
+}
+
+bool usual(std::uint8_t code) {
+  return code == SPACE || code == FLAG || code == BOMB;
+}
+
+// Names the first NAMED_CELLS cells that `says` picks, then counts the rest in one line.
+template <typename Says>
+void listCells(const Maze& m, std::vector<std::string>& out, const std::string& rest, Says says) {
+  std::size_t found = 0;
+  for (std::int64_t i = 0; i < m.rows; ++i)
+    for (std::int64_t j = 0; j < m.cols; ++j) {
+      if (i == 0 && j == 0) continue;
+      std::string line = says(i, j);
+      if (line.empty()) continue;
+      if (++found <= NAMED_CELLS) out.push_back(std::move(line));
+    }
+  if (found > NAMED_CELLS) out.push_back(std::to_string(found - NAMED_CELLS) + " more " + rest);
+}
+
+}  // namespace
+
+std::vector<std::string> levelWarnings(const Maze& m) {
+  std::vector<std::string> out;
+  const std::int64_t cells = cellsHolding(m, FLAG);
+  if (auto problem = flagCountProblem(m, cells)) out.push_back(*problem);
+  if (cells == 0) out.emplace_back(NO_FLAGS);
+  if (const std::uint8_t start = m.cell[0][0]; start != SPACE)
+    out.push_back("the start cell (0, 0) holds " + codeName(start) +
+                  ", not SPACE: the player stands there from the start, and it is lost");
+  listCells(m, out, "cells hold unusual codes", [&](std::int64_t i, std::int64_t j) {
+    const std::uint8_t code = m.cell[i][j];
+    if (usual(code)) return std::string();
+    return "cell " + cellName(i, j) + " holds " + codeName(code) +
+           ": the player can stand on it, and it is neither flag nor bomb";
+  });
+  const Reach reach(m);
+  listCells(m, out, "flags cannot be reached", [&](std::int64_t i, std::int64_t j) {
+    if (m.cell[i][j] != FLAG || reach.reached(i, j)) return std::string();
+    return "the flag at " + cellName(i, j) +
+           " cannot be reached from (0, 0) without stepping on a bomb";
+  });
+  return out;
+}

@@ -1,0 +1,188 @@
+#include "solver.hpp"
+
+#include <optional>
+
+namespace {
+
+constexpr std::uint8_t UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3;
+constexpr std::uint8_t BACK[4] = {DOWN, UP, RIGHT, LEFT};
+
+// Whether the game lets the player take `step` from (i, j). The grid bounds are tested too, so
+// that a maze whose border bytes are open cannot lead the walk outside it.
+bool stepAllowed(const Maze& m, std::int64_t i, std::int64_t j, std::uint8_t step) {
+  switch (step) {
+    case UP:
+      return i > 0 && !m.closedTop(i, j);
+    case DOWN:
+      return !m.closedBottom(i, j);
+    case LEFT:
+      return j > 0 && !m.closedLeft(i, j);
+    default:
+      return !m.closedRight(i, j);
+  }
+}
+
+// The cell a step from `cell` leads to, on a grid `cols` wide.
+std::size_t stepFrom(std::size_t cell, std::uint8_t step, std::int64_t cols) {
+  const auto width = static_cast<std::size_t>(cols);
+  switch (step) {
+    case UP:
+      return cell - width;
+    case DOWN:
+      return cell + width;
+    case LEFT:
+      return cell - 1;
+    default:
+      return cell + 1;
+  }
+}
+
+std::uint8_t codeAt(const Maze& m, std::size_t cell) {
+  const auto cols = static_cast<std::size_t>(m.cols);
+  return m.cell[cell / cols][cell % cols];
+}
+
+Walk noWalk(std::string reason) {
+  return {false, {}, std::move(reason)};
+}
+
+// Walks the tree of first steps that Reach found: every branch that leads to a flag is entered
+// and left again, except the way to the deepest flag, which is walked last and not left. No flag
+// lies below the deepest one, so the walk ends on the last flag it collects, as the game does;
+// and ending there spares the longest way back. Each step of the tree is walked at most twice.
+class Tour {
+ public:
+  Tour(const Maze& m, const Reach& reach)
+      : m_(m), reach_(reach), mark_(static_cast<std::size_t>(m.rows * m.cols), 0) {}
+
+  std::string walk() {
+    std::size_t target = 0;
+    for (const std::uint32_t cell : reach_.order())
+      if (isFlag(cell)) {
+        markWay(cell, NEEDED);
+        target = cell;
+      }
+    markWay(target, FINAL);
+    return walkTo(target);
+  }
+
+ private:
+  static constexpr std::uint8_t NEEDED = 1, FINAL = 2, NEXT = 4;
+
+  bool isFlag(std::size_t cell) const { return codeAt(m_, cell) == FLAG; }
+  std::size_t parent(std::size_t cell) const {
+    return stepFrom(cell, BACK[reach_.enteredBy(cell)], m_.cols);
+  }
+
+  // Marks cell and its way back to the start, stopping where an earlier way joins it.
+  void markWay(std::size_t cell, std::uint8_t bit) {
+    while ((mark_[cell] & bit) == 0) {
+      mark_[cell] |= bit;
+      if (cell == 0) return;
+      cell = parent(cell);
+    }
+  }
+
+  // The cell that `step` from cell leads to when the tree goes that way.
+  std::optional<std::size_t> child(std::size_t cell, std::uint8_t step) const {
+    const auto cols = static_cast<std::size_t>(m_.cols);
+    if (!stepAllowed(m_, static_cast<std::int64_t>(cell / cols),
+                     static_cast<std::int64_t>(cell % cols), step))
+      return std::nullopt;
+    const std::size_t next = stepFrom(cell, step, m_.cols);
+    if (reach_.enteredBy(next) != step) return std::nullopt;
+    return next;
+  }
+
+  std::string walkTo(std::size_t target) {
+    std::string steps;
+    std::size_t cell = 0;
+    while (cell != target) {
+      const std::uint8_t step = static_cast<std::uint8_t>(mark_[cell] / NEXT);
+      if (step < 4) {
+        mark_[cell] += NEXT;
+        const auto next = child(cell, step);
+        if (next && (mark_[*next] & (NEEDED | FINAL)) == NEEDED) {
+          steps += STEPS[step];
+          cell = *next;
+        }
+        continue;
+      }
+      if (mark_[cell] & FINAL) {
+        const std::uint8_t down = finalStep(cell);
+        steps += STEPS[down];
+        cell = stepFrom(cell, down, m_.cols);
+        continue;
+      }
+      steps += STEPS[BACK[reach_.enteredBy(cell)]];
+      cell = parent(cell);
+    }
+    return steps;
+  }
+
+  std::uint8_t finalStep(std::size_t cell) const {
+    for (std::uint8_t step = 0; step < 4; ++step)
+      if (const auto next = child(cell, step); next && (mark_[*next] & FINAL)) return step;
+    return 0;  // unreachable: every FINAL cell but the target has a FINAL child
+  }
+
+  const Maze& m_;
+  const Reach& reach_;
+  // Per cell: NEEDED, FINAL, and in the bits from NEXT up the next step to try from it.
+  std::vector<std::uint8_t> mark_;
+};
+
+}  // namespace
+
+Reach::Reach(const Maze& m)
+    : cols_(m.cols), entered_(static_cast<std::size_t>(m.rows * m.cols), NONE) {
+  entered_[0] = START;
+  order_.push_back(0);
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    const std::size_t cell = order_[k];
+    const auto i = static_cast<std::int64_t>(cell / static_cast<std::size_t>(cols_));
+    const auto j = static_cast<std::int64_t>(cell % static_cast<std::size_t>(cols_));
+    for (std::uint8_t step = 0; step < 4; ++step) {
+      if (!stepAllowed(m, i, j, step)) continue;
+      const std::size_t next = stepFrom(cell, step, cols_);
+      if (entered_[next] != NONE || codeAt(m, next) == BOMB) continue;
+      entered_[next] = step;
+      order_.push_back(static_cast<std::uint32_t>(next));
+    }
+  }
+}
+
+std::int64_t cellsHolding(const Maze& m, std::uint8_t code) {
+  std::int64_t count = 0;
+  for (const RowView row : m.cell)
+    for (const std::uint8_t c : row) count += c == code;
+  return count;
+}
+
+std::optional<std::string> flagEndingProblem(const Maze& m) {
+  const std::int64_t cells = cellsHolding(m, FLAG);
+  if (m.cell[0][0] == FLAG)
+    return "the flag on the start cell (0, 0) is lost: the player stands there from the start";
+  if (cells == 0) return std::string(NO_FLAGS);
+  return flagCountProblem(m, cells);
+}
+
+std::optional<std::string> flagCountProblem(const Maze& m, std::int64_t cells) {
+  if (m.all_flags == cells) return std::nullopt;
+  const std::string counts = "the level's flag count is " + std::to_string(m.all_flags) + " but " +
+                             std::to_string(cells) + (cells == 1 ? " cell holds" : " cells hold") +
+                             " a flag";
+  if (m.all_flags > cells) return counts + ", so no game on it ends with a flag";
+  return counts + ", so a game on it ends before every flag is collected";
+}
+
+Walk solveLevel(const Maze& m) {
+  if (auto reason = flagEndingProblem(m)) return noWalk(*reason);
+  const Reach reach(m);
+  for (std::int64_t i = 0; i < m.rows; ++i)
+    for (std::int64_t j = 0; j < m.cols; ++j)
+      if (m.cell[i][j] == FLAG && !reach.reached(i, j))
+        return noWalk("the flag at (" + std::to_string(i) + ", " + std::to_string(j) +
+                      ") cannot be reached from (0, 0) without stepping on a bomb");
+  return {true, Tour(m, reach).walk(), {}};
+}

@@ -1,0 +1,233 @@
+#include "text_form.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+#include "level_file.hpp"
+
+namespace {
+
+// The widest line a level may have: four characters a cell and the last corner or border.
+constexpr std::size_t MAX_WIDTH = 4 * MAX_LEVEL_SIDE + 1;
+
+struct Problem {
+  std::size_t column;  // 1-based
+  std::string reason;
+};
+using Check = std::optional<Problem>;
+
+// Quotes one character of the source for a message; control and non-ASCII bytes by their code.
+std::string quoted(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+  char text[16];
+  std::snprintf(text, sizeof text, "byte 0x%02x", byte);
+  return text;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isBlankOrComment(std::string_view line) {
+  if (!line.empty() && line[0] == '#') return true;
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+constexpr const char* CELL_MARKS =
+    "a cell holds ' F ' (flag), ' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)";
+
+// The three characters inside a cell, starting at `column`.
+Check cellContent(std::string_view inside, std::size_t column, std::uint8_t& code) {
+  if (inside == "   ") return code = SPACE, std::nullopt;
+  if (inside == " F ") return code = FLAG, std::nullopt;
+  if (inside == " B ") return code = BOMB, std::nullopt;
+  if (inside[0] == '#') {
+    const int high = hexValue(inside[1]);
+    const int low = hexValue(inside[2]);
+    if (high < 0) return Problem{column + 1, "expected a hexadecimal digit after '#'"};
+    if (low < 0) return Problem{column + 2, "expected a second hexadecimal digit after '#'"};
+    code = static_cast<std::uint8_t>(high * 16 + low);
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    const bool fits = inside[k] == ' ' || (k == 1 && (inside[k] == 'F' || inside[k] == 'B'));
+    if (!fits)
+      return Problem{column + k, "unknown cell mark " + quoted(inside[k]) + ": " + CELL_MARKS};
+  }
+  return Problem{column, CELL_MARKS};
+}
+
+Check widthOf(std::string_view line, std::size_t width) {
+  if (line.size() < width)
+    return Problem{line.size() + 1, "the line ends early: the maze is " + std::to_string(width) +
+                                        " characters wide"};
+  if (line.size() > width) return Problem{width + 1, "the line goes on past the right border"};
+  return std::nullopt;
+}
+
+// A wall line: the walls above row r, or with r == rows the bottom border, which has no bytes.
+Check wallLine(std::string_view line, Maze& m, std::int64_t r) {
+  const bool border = r == 0 || r == m.rows;
+  for (std::int64_t j = 0; j <= m.cols; ++j) {
+    const auto at = static_cast<std::size_t>(4 * j);
+    if (line[at] != '+') return Problem{at + 1, "expected '+', a corner, not " + quoted(line[at])};
+    if (j == m.cols) break;
+    const std::string_view side = line.substr(at + 1, 3);
+    const bool wall = side == "---";
+    if (!wall && (border || side != "   ")) {
+      const std::size_t bad = side.find_first_not_of(border || side[0] == '-' ? '-' : ' ');
+      return Problem{at + 2 + bad, border ? "expected '---': the border is closed"
+                                          : "expected '---' (a wall) or three blanks (an opening)"};
+    }
+    if (r < m.rows) m.hor[r][j] = wall ? HOR_WALL : 0;
+  }
+  return std::nullopt;
+}
+
+Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
+  for (std::int64_t j = 0; j <= m.cols; ++j) {
+    const auto at = static_cast<std::size_t>(4 * j);
+    const bool border = j == 0 || j == m.cols;
+    const char side = line[at];
+    if (side != '|' && (border || side != ' '))
+      return Problem{at + 1,
+                     border ? "expected '|': the border is closed, not " + quoted(side)
+                            : "expected '|' (a wall) or a blank (an opening), not " + quoted(side)};
+    if (j == m.cols) break;
+    m.ver[r][j] = side == '|' ? VER_WALL : 0;
+    if (Check bad = cellContent(line.substr(at + 1, 3), at + 2, m.cell[r][j])) return bad;
+    if (m.cell[r][j] == FLAG) ++m.all_flags;
+  }
+  return std::nullopt;
+}
+
+std::string sides(std::int64_t n) {
+  return std::to_string(n) + " x " + std::to_string(n);
+}
+
+class Parser {
+ public:
+  Parser(std::istream& in, const std::string& name) : in_(in), name_(name) {}
+
+  TextLevel run() {
+    if (!skipBlankLines()) return failAfterEnd("no maze: expected a top line such as '+---+---+'");
+    if (Check bad = topLine()) return fail(bad->column, bad->reason);
+    const auto n = static_cast<std::int64_t>((line_.size() - 1) / 4);
+    Maze m = DrawMaze(n, n);
+    for (std::int64_t k = 0; k <= 2 * n; ++k) {
+      if (k > 0 && !next())
+        return failAfterEnd("the maze ends early: a level is square, and a " + sides(n) +
+                            " maze has " + std::to_string(2 * n + 1) + " lines, this one " +
+                            std::to_string(k));
+      if (line_[0] == '#')
+        return fail(1, "a comment inside the maze; comments go before or after it");
+      Check bad = widthOf(line_, static_cast<std::size_t>(4 * n + 1));
+      if (!bad) bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
+      if (bad) return fail(bad->column, bad->reason);
+    }
+    if (Check bad = trailingLines(n)) return fail(bad->column, bad->reason);
+    return {std::move(m), {}};
+  }
+
+ private:
+  // Reads the next line without its line end ("\n" or "\r\n"); false at the end of the input.
+  // Reading stops just past the widest line a level can have, so a file without line ends costs
+  // no more than that.
+  bool next() {
+    line_.clear();
+    std::streambuf* buffer = in_.rdbuf();
+    int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) return false;
+    ++number_;
+    while (c != std::char_traits<char>::eof() && c != '\n') {
+      line_.push_back(static_cast<char>(c));
+      if (line_.size() > MAX_WIDTH + 1) break;
+      c = buffer->sbumpc();
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    return true;
+  }
+
+  bool skipBlankLines() {
+    while (next())
+      if (!isBlankOrComment(line_)) return true;
+    return false;
+  }
+
+  Check topLine() const {
+    if (line_[0] != '+')
+      return Problem{
+          1, "expected the top line of the maze, such as '+---+---+', not " + quoted(line_[0])};
+    if (line_.size() > MAX_WIDTH)
+      return Problem{MAX_WIDTH + 1, "the maze is wider than " + std::to_string(MAX_LEVEL_SIDE) +
+                                        " cells, the largest side a level may have"};
+    if (line_.size() < 5 || (line_.size() - 1) % 4 != 0)
+      return Problem{line_.size() + 1,
+                     "the top line of a maze n cells wide has 4n+1 characters, "
+                     "this one " +
+                         std::to_string(line_.size())};
+    return std::nullopt;
+  }
+
+  Check trailingLines(std::int64_t n) {
+    while (next()) {
+      if (isBlankOrComment(line_)) continue;
+      if (line_[0] == '|' || line_[0] == '+')
+        return Problem{1, "the maze goes on below its bottom line: a level is square, and a " +
+                              sides(n) + " maze has " + std::to_string(2 * n + 1) + " lines"};
+      return Problem{1, "unexpected text after the maze; comment lines start with '#'"};
+    }
+    return std::nullopt;
+  }
+
+  TextLevel fail(std::size_t column, const std::string& reason) const {
+    return {std::nullopt,
+            name_ + ":" + std::to_string(number_) + ":" + std::to_string(column) + ": " + reason};
+  }
+
+  TextLevel failAfterEnd(const std::string& reason) const {
+    return {std::nullopt, name_ + ":" + std::to_string(number_ + 1) + ":1: " + reason};
+  }
+
+  std::istream& in_;
+  const std::string& name_;
+  std::string line_;
+  std::size_t number_ = 0;
+};
+
+std::string cellMark(std::uint8_t code) {
+  if (code == SPACE) return "   ";
+  if (code == FLAG) return " F ";
+  if (code == BOMB) return " B ";
+  char text[4];
+  std::snprintf(text, sizeof text, "#%02x", code);
+  return text;
+}
+
+}  // namespace
+
+TextLevel parseLevelText(std::istream& in, const std::string& name) {
+  return Parser(in, name).run();
+}
+
+void writeLevelText(const Maze& m, std::ostream& out) {
+  std::string line;
+  for (std::int64_t r = 0; r <= m.rows; ++r) {
+    line.clear();
+    for (std::int64_t j = 0; j < m.cols; ++j)
+      line += r == 0 || r == m.rows || m.closedTop(r, j) ? "+---" : "+   ";
+    line += "+\n";
+    if (r < m.rows) {
+      for (std::int64_t j = 0; j < m.cols; ++j) {
+        line += j == 0 || m.closedLeft(r, j) ? '|' : ' ';
+        line += cellMark(m.cell[r][j]);
+      }
+      line += "|\n";
+    }
+    out << line;
+  }
+}

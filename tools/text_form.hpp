@@ -1,0 +1,34 @@
+// The text form of a level: the game's own drawing, with what each cell holds written in the
+// middle of the cell, so that an author sees the maze the player will walk.
+//
+//   +---+---+---+      a wall line: "+---" a wall above the cell, "+   " an opening
+//   |     F |   |      a cell line: "|" a wall left of the cell, " " an opening; inside:
+//   +---+   +   +        " F " a flag, " B " a bomb, "   " nothing (SPACE),
+//   | B      #00|        "#hh" any other cell code, as two hexadecimal digits
+//   +   +---+   +
+//   |           |
+//   +---+---+---+
+//
+// The border is always closed. Lines starting with '#' before or after the maze are comments.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "maze.hpp"
+
+struct TextLevel {
+  // The level, its all_flags set to the number of flag cells; empty when the text is malformed.
+  std::optional<Maze> maze;
+  // Why it is malformed: one line, "name:line:column: reason".
+  std::string error;
+};
+
+// Reads a level in the text form; `name` is the file name that error messages start with.
+TextLevel parseLevelText(std::istream& in, const std::string& name);
+
+// Writes m in the text form. An opening is drawn blank whatever its byte, and a parsed opening
+// is stored as 0, the byte carving writes.
+void writeLevelText(const Maze& m, std::ostream& out);
