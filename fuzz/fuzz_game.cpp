@@ -4,7 +4,7 @@
 //
 // Input: two bytes giving the length L of the level file (least significant first), the L bytes
 // of the file, then one step per byte (the first 512 are played). Levels the reader refuses, and
-// levels larger than 16 x 16, are skipped.
+// levels larger than 24 x 24, are skipped.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -26,7 +26,7 @@ namespace {
 constexpr std::array<std::string_view, 16> STEPS = {"w", "a", "s", "d", "w", "a", "s",  "d",
                                                     "w", "a", "s", "d", "",  "x", "dd", "W"};
 
-constexpr std::size_t MAX_SIDE = 16;
+constexpr std::size_t MAX_SIDE = 24;  // the shipped levels fit
 // Long scripts find nothing that short ones miss, and cost the fuzzer its pace.
 constexpr std::size_t MAX_STEPS = 512;
 
