@@ -27,6 +27,8 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 
 // In the child, once its standard streams are in place.
 [[noreturn]] void startProgram(const ChildSetup& setup, const std::vector<char*>& argv) {
+  // The test ignores SIGPIPE; the game starts as a shell would start it, with the default action.
+  signal(SIGPIPE, SIG_DFL);
   if (setup.addressSpaceLimit > 0) {
     const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
     setrlimit(RLIMIT_AS, &limit);
