@@ -1,5 +1,6 @@
-// Consoles that break, and a real one: output that goes away, a standard error that cannot be
-// written, and a pseudo-terminal with its echo, its line ends and its end-of-input key.
+// Consoles that break or behave unusually, and a real one: output that goes away, a standard error
+// that cannot be written, streams left non-blocking, and a pseudo-terminal with its echo, its line
+// ends and its end-of-input key.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,6 +47,21 @@ TEST(BrokenConsoleTest, AGameGoesOnWhenStandardErrorCannotBeWritten) {
     EXPECT_TRUE(end.over) << end.last;
     EXPECT_EQ(s.finish(), 0);
   }
+}
+
+TEST(BrokenConsoleTest, StreamsLeftNonBlockingAreWaitedOn) {
+  Session s(ChildSetup{.nonBlocking = true});
+  s.readUntil("> (y/N) ");
+  s.send("y\n");
+  s.readUntil("> ");
+  s.send("1\n");
+  const std::string first = s.readUntil(STEP_PROMPT);
+  // Far more than a pipe holds, both ways: the game has to wait for input and for room.
+  const std::string step(4 << 20, 'x');
+  s.send(step + "\n");
+  EXPECT_TRUE(s.readUntil(STEP_PROMPT) == "You went " + step + ". \n" + first);
+  s.closeInput();
+  EXPECT_EQ(s.finish(), 0);
 }
 
 TEST(TerminalTest, WholeGamesRunOnATerminal) {

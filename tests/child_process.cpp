@@ -51,6 +51,7 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
       close(2);
     else
       dup2(perr[1], 2);
+    if (setup.nonBlocking) fcntl(0, F_SETFL, O_NONBLOCK), fcntl(1, F_SETFL, O_NONBLOCK);
     startProgram(setup, argv);
   }
   close(pin[0]);

@@ -61,6 +61,7 @@ struct ChildSetup {
   std::vector<std::string> args{};
   ErrorStream errors = ErrorStream::Pipe;
   std::size_t addressSpaceLimit = 0;  // bytes; 0 for no limit
+  bool nonBlocking = false;           // standard input and output left non-blocking
 };
 
 // A child on pipes.
