@@ -32,3 +32,32 @@ configure() {
 build() {
   cmake --build "$ROOT/$1" -j"$(nproc)" "${@:2}"
 }
+
+# The fuzz targets with clang, libFuzzer and the sanitizers, in build-fuzz/.
+fuzz_build() {
+  configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+  build build-fuzz --target $(fuzz_targets)
+}
+
+# The names of the fuzz targets: one per fuzz/fuzz_*.cpp.
+fuzz_targets() {
+  local src
+  for src in "$ROOT"/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done
+}
+
+# fuzz_run TARGET CORPUS [libFuzzer options...]: fuzzes TARGET on the folder CORPUS, which starts as
+# a copy of the target's seeds in fuzz/corpus/ and gathers what the fuzzer finds; inputs that
+# break the target are saved in build-fuzz/crashes/.
+fuzz_run() {
+  local target=$1 corpus=$2
+  shift 2
+  if [ ! -d "$corpus" ]; then
+    mkdir -p "$corpus"
+    cp "$ROOT/fuzz/corpus/$target/"* "$corpus/"
+  fi
+  mkdir -p "$ROOT/build-fuzz/crashes"
+  # No input of a few kilobytes needs more memory than the malloc limit: a target that takes more
+  # trusts a size it was told rather than the data it has (a later -malloc_limit_mb overrides it).
+  "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" \
+    -malloc_limit_mb=32 "$@" "$corpus"
+}

@@ -58,8 +58,13 @@ void Console::flush(iovec* parts, int count) {
 
 std::string Console::readTrimmed() {
   switch (in_.next(line_)) {
-    case LineReader::Status::Line:
-      return std::string(trimSpace(line_));
+    case LineReader::Status::Line: {
+      // Trimmed in place and handed over: a line may be as long as memory allows.
+      const std::string_view kept = trimSpace(line_);
+      const auto front = static_cast<std::size_t>(kept.data() - line_.data());
+      line_.erase(front + kept.size()).erase(0, front);
+      return std::move(line_);
+    }
     case LineReader::Status::End:
       write("\n");
       std::exit(0);

@@ -126,12 +126,15 @@ LevelLoad readLevel(Source& source, const std::string& name) {
 }  // namespace
 
 LevelLoad readLevelFile(const std::string& filename) {
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe would otherwise hold the game until someone wrote into
+  // it. Its reads wait again, so that a pipe nobody writes reads as an empty file.
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     LevelLoad load;
     load.error = "open " + filename + ": " + std::strerror(errno);
     return load;
   }
+  ::fcntl(fd, F_SETFL, 0);
   FileSource source(fd);
   LevelLoad load = readLevel(source, filename);
   ::close(fd);

@@ -9,10 +9,6 @@
 
 namespace {
 
-// One page: room for many typed lines, while each fill (which zero-fills what it reserves)
-// touches a single page; at start-up every fresh page is a fault.
-constexpr std::size_t CHUNK = 4 * 1024;
-
 long readFd(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);
@@ -72,9 +68,17 @@ LineReader::Status LineReader::next(std::string& line) {
 }
 
 LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
+  scanned_ = 0;
+  if (start_ == 0 && length > chunk_) {
+    // A line longer than a chunk leaves with the buffer itself, so it is never held twice; only
+    // the bytes after it, less than a chunk, are copied.
+    line.assign(buffer_, length);
+    buffer_.resize(length);
+    line.swap(buffer_);
+    return Status::Line;
+  }
   line.assign(buffer_, start_, length);
   start_ += length;
-  scanned_ = 0;
   return Status::Line;
 }
 
@@ -84,8 +88,8 @@ bool LineReader::fill() {
   buffer_.erase(0, start_);
   start_ = 0;
   const std::size_t old = buffer_.size();
-  buffer_.resize(old + CHUNK);
-  const long got = read_(buffer_.data() + old, CHUNK);
+  buffer_.resize(old + chunk_);
+  const long got = read_(buffer_.data() + old, chunk_);
   buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
   if (got > 0) return true;
   ended_ = true;

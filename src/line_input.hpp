@@ -12,7 +12,12 @@ class LineReader {
   // errno set on failure.
   using ReadFn = std::function<long(char* buffer, std::size_t size)>;
 
-  explicit LineReader(ReadFn read) : read_(std::move(read)) {}
+  // Each read asks for up to chunk bytes; tests pick a small chunk to reach the long-line paths
+  // with short input. One page by default: room for many typed lines, while each fill (which
+  // zero-fills what it reserves) touches a single page; at start-up every fresh page is a fault.
+  static constexpr std::size_t CHUNK = 4 * 1024;
+  explicit LineReader(ReadFn read, std::size_t chunk = CHUNK)
+      : read_(std::move(read)), chunk_(chunk) {}
   // Reads a file descriptor, retrying interrupted reads and waiting on a non-blocking one.
   static LineReader forFd(int fd);
 
@@ -29,6 +34,7 @@ class LineReader {
   Status handOut(std::string& line, std::size_t length);
 
   ReadFn read_;
+  std::size_t chunk_;
   std::string buffer_;
   std::size_t start_ = 0;    // first byte not yet handed out
   std::size_t scanned_ = 0;  // bytes from start_ already known to hold no line feed

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <csignal>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "carving.hpp"
@@ -91,6 +92,12 @@ int main() {
   // closed standard error must not stop the game at all.
   std::signal(SIGPIPE, SIG_IGN);
   Console io(STDIN_FILENO, STDOUT_FILENO);
-  screen_enter(io);
+  try {
+    screen_enter(io);
+  } catch (const std::bad_alloc&) {
+    // A line can be as long as the input is: an endless one ends here, with a message, instead
+    // of in an abort.
+    Console::fail("out of memory", 1);
+  }
   return 0;
 }

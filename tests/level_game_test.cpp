@@ -1,6 +1,7 @@
 // Level files played through the real program, and level files it must refuse.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,11 +74,23 @@ TEST_F(LevelGameTest, BombEndsTheFlagLevelWithoutADrawing) {
 
 TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
   const Bytes stream = deflateStream(levelDataOf(corridorLevel(3)));
+  Bytes cut = deflateStream(levelDataOf(corridorLevel(3)), 0);  // stored: bytes pass as they are
+  cut.resize(2 + 5 + 10);  // stream and block headers, 10 bytes
+  Maze open_top = corridorLevel(3);
+  open_top.hor[0][1] = 0;
+  Maze open_left = corridorLevel(3);
+  open_left.ver[1][0] = ' ';
   struct Case {
     Bytes file;
     std::string error;
   };
   const Case cases[] = {
+      {{}, "level2.lvl: the level has no cells (side 0)\n"},
+      {levelFile(3, 3, 0, cut), "level2.lvl: the level data is too short: 10 of 27 bytes\n"},
+      {levelFile(3, 3, 0, deflateStream(levelDataOf(open_top))),
+       "level2.lvl: the top border is open above cell (0, 1)\n"},
+      {levelFile(3, 3, 0, deflateStream(levelDataOf(open_left))),
+       "level2.lvl: the left border is open beside cell (1, 0)\n"},
       {levelFile(3, 4, 0, stream), "level2.lvl: the level is not square: 3 rows, 4 columns\n"},
       {levelFile(4294967295u, 4294967295u, 0, stream),
        "level2.lvl: side 4294967295 is larger than 4096\n"},
@@ -93,7 +106,43 @@ TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
     EXPECT_EQ(r.err, c.error);
     EXPECT_EQ(r.status, 2);
     EXPECT_LT(r.max_rss_kb, 32 * 1024) << c.error;
+    EXPECT_LT(r.cpu_seconds, 5.0) << c.error;  // milliseconds are enough; this only catches a spin
   }
+}
+
+TEST_F(LevelGameTest, ALevelNameThatIsNoFileIsRefusedAtOnce) {
+  const std::string path = dir_ + "/level2.lvl";
+  const struct {
+    const char* name;
+    int (*make)(const char* path);
+    std::string error;
+  } cases[] = {
+      {"a folder", [](const char* p) { return mkdir(p, 0700); },
+       "read level2.lvl: Is a directory\n"},
+      // Nobody will ever write into it: reading must not wait for a writer.
+      {"a named pipe", [](const char* p) { return mkfifo(p, 0600); },
+       "level2.lvl: the level has no cells (side 0)\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(path);
+    ASSERT_EQ(c.make(path.c_str()), 0) << c.name;
+    const RunResult r = run("y\n4\n");
+    EXPECT_EQ(r.out, START) << c.name;
+    EXPECT_EQ(r.err, c.error) << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;
+  }
+}
+
+TEST_F(LevelGameTest, TheLargestLevelOneByteShortCostsNoMoreThanItsData) {
+  releaseFreedMemoryInChildren();
+  const std::uint64_t level = 3ull * 4096 * 4096;
+  put("level2.lvl", levelFile(4096, 4096, 0, streamWithZeros({}, level - 1)));
+  const RunResult r = run("y\n4\n");
+  EXPECT_EQ(r.out, START);
+  EXPECT_EQ(r.err, "level2.lvl: the level data is too short: 50331647 of 50331648 bytes\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_LT(r.max_rss_kb * 1024, 2 * level + 32 * 1024 * 1024);
+  EXPECT_LT(r.cpu_seconds, 10.0);
 }
 
 TEST_F(LevelGameTest, DecompressionBombCostsOnlyTheLevel) {
