@@ -117,7 +117,7 @@ LevelLoad readLevel(Source& source, const std::string& name) {
     return refuse("the level data is too short: " + std::to_string(loaded.bytes) + " of " +
                   std::to_string(needed) + " bytes");
 
-  Maze& maze = loaded.maze;
+  Maze& maze = *loaded.maze;
   if (const std::string why = borderProblem(maze); !why.empty()) return refuse(why);
   load.maze = std::move(maze);
   return load;

@@ -83,22 +83,45 @@ Maze LoadMaze(std::int64_t rows, [[maybe_unused]] std::int64_t cols,
     levelData = levelData.subspan(out.size());
     return out.size();
   };
-  return LoadMazeStreamed(rows, copy, allFlags).maze;
+  return *LoadMazeStreamed(rows, copy, allFlags).maze;
 }
+
+namespace {
+
+// Reads up to `size` bytes of level data into window, which grows from 64 KiB by doublings as
+// the data comes: what a short stream costs follows what it yields, not the size it claims.
+std::size_t readGrowing(const LevelDataReader& read, std::vector<std::uint8_t>& window,
+                        std::size_t size) {
+  std::size_t got = 0;
+  for (std::size_t room = std::min<std::size_t>(size, 64 * 1024);;
+       room = std::min(size, 2 * room)) {
+    window.resize(room);
+    got += read({window.data() + got, room - got});
+    if (got < room || room == size) return got;
+  }
+}
+
+}  // namespace
 
 StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags) {
   const auto side = static_cast<std::size_t>(n);
+  // The maze is made only once the first window has come in full.
+  std::vector<std::uint8_t> window;
+  const std::size_t first = std::min(TILE, side) * side;
+  std::size_t bytes = readGrowing(read, window, first);
+  if (bytes < first) return {std::nullopt, bytes};
   Maze m = Maze::allocate(n, n);
   m.all_flags = allFlags;
-  const auto window = std::make_unique_for_overwrite<std::uint8_t[]>(TILE * side);
-  std::size_t bytes = 0;
   for (std::uint8_t* plane : {m.h.get(), m.c.get(), m.v.get()}) {
     for (std::size_t j0 = 0; j0 < side; j0 += TILE) {
       const std::size_t width = std::min(TILE, side - j0);
-      const std::size_t got = read({window.get(), width * side});
-      bytes += got;
-      if (got < width * side) return {std::move(m), bytes};
-      transposeColumns(window.get(), width, plane, side, j0);
+      const bool firstWindow = plane == m.h.get() && j0 == 0;
+      if (!firstWindow) {
+        const std::size_t got = read({window.data(), width * side});
+        bytes += got;
+        if (got < width * side) return {std::nullopt, bytes};
+      }
+      transposeColumns(window.data(), width, plane, side, j0);
     }
   }
   return {std::move(m), bytes};

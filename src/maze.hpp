@@ -111,14 +111,16 @@ Maze LoadMaze(std::int64_t rows, std::int64_t cols, std::span<const std::uint8_t
 using LevelDataReader = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 
 struct StreamedMaze {
-  Maze maze;
-  // How many bytes of level data came: below 3 * n * n the maze is incomplete, not to be played.
+  // The maze, once all 3 * n * n bytes of level data have come; none when the data ended early.
+  std::optional<Maze> maze;
+  // How many bytes of level data came, at most 3 * n * n.
   std::size_t bytes;
 };
 
 // LoadMaze for an n x n level whose data arrives in pieces, as an inflating stream yields it.
 // Only one window of 64 columns is held besides the maze: loading needs no copy of the whole
-// level data, and each window is put in place while it is still in the cache.
+// level data, and each window is put in place while it is still in the cache. The maze is made
+// once the first window has come, so data that ends before costs only what it is.
 StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags);
 
 // The maze in play. Generation and loading replace it; the game loop works on it.

@@ -165,7 +165,10 @@ TEST(LoadMazeTest, StreamedDataCountsWhatCame) {
                                    std::size_t{64 * n + 1}, std::size_t{n * n}, full - 1, full}) {
     const StreamedMaze streamed = LoadMazeStreamed(n, readerOf(data, length), 5);
     EXPECT_EQ(streamed.bytes, length);
-    EXPECT_EQ(streamed.maze.all_flags, 5);
+    ASSERT_EQ(streamed.maze.has_value(), length == full) << length;
+    if (streamed.maze) {
+      EXPECT_EQ(streamed.maze->all_flags, 5);
+    }
   }
 }
 
