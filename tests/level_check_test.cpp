@@ -4,17 +4,11 @@
 
 #include <sstream>
 
+#include "level_fixtures.hpp"
 #include "solver.hpp"
 #include "text_form.hpp"
 
 namespace {
-
-Maze level(const std::string& text) {
-  std::istringstream in(text);
-  TextLevel parsed = parseLevelText(in, "t.txt");
-  if (!parsed.maze) throw std::runtime_error(parsed.error);
-  return std::move(*parsed.maze);
-}
 
 using Lines = std::vector<std::string>;
 
@@ -96,7 +90,7 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
         "the flag at (1, 1) cannot be reached from (0, 0) without stepping on a bomb"}},
   };
   for (const Case& c : cases) {
-    Maze m = level(c.text);
+    Maze m = levelFromText(c.text);
     if (c.all_flags >= 0) m.all_flags = c.all_flags;
     EXPECT_EQ(levelWarnings(m), c.warnings) << c.name;
   }

@@ -2,9 +2,15 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "text_form.hpp"
 
 Bytes levelFile(std::uint32_t rows, std::uint32_t cols, std::uint32_t flags, const Bytes& rest) {
   Bytes file(32, 0);
@@ -65,4 +71,20 @@ void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+}
+
+Maze levelFromText(const std::string& text) {
+  std::istringstream in(text);
+  TextLevel parsed = parseLevelText(in, "t.txt");
+  if (!parsed.maze) throw std::runtime_error(parsed.error);
+  return std::move(*parsed.maze);
+}
+
+void ScratchDirTest::SetUp() {
+  char name[] = "/tmp/trapwalk-test-XXXXXX";
+  dir_ = mkdtemp(name);
+}
+
+void ScratchDirTest::TearDown() {
+  std::filesystem::remove_all(dir_);
 }

@@ -1,6 +1,8 @@
 // Level files built in memory for tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,3 +24,15 @@ Bytes streamWithZeros(const Bytes& data, std::uint64_t zeros);
 
 // Writes bytes to path.
 void writeFile(const std::string& path, const Bytes& bytes);
+
+// A level from its text form; throws the parser's message when the text is malformed.
+Maze levelFromText(const std::string& text);
+
+// A test with a fresh folder of its own under /tmp, removed afterwards.
+class ScratchDirTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string dir_;
+};

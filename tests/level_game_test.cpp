@@ -19,17 +19,10 @@ namespace {
 const std::string START = std::string(START_BANNER) + std::string(GAME_MENU);
 const std::string PROMPT = "Enter where to go (w, a, s, d): ";
 
-class LevelGameTest : public testing::Test {
+class LevelGameTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/trapwalk-level-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void put(const std::string& file, const Bytes& bytes) { writeFile(dir_ + "/" + file, bytes); }
   RunResult run(const std::string& input) { return runWith(input, dir_); }
-
-  std::string dir_;
 };
 
 // The 3 x 3 corridor: row 0 open left to right, every column open downwards.

@@ -6,16 +6,10 @@
 
 #include "carving.hpp"
 #include "game.hpp"
+#include "level_fixtures.hpp"
 #include "text_form.hpp"
 
 namespace {
-
-Maze level(const std::string& text) {
-  std::istringstream in(text);
-  TextLevel parsed = parseLevelText(in, "t.txt");
-  if (!parsed.maze) throw std::runtime_error(parsed.error);
-  return std::move(*parsed.maze);
-}
 
 // Plays steps on m as the game does; "won" when every step is taken, none meets a bomb or a
 // wall, and the last one, and only the last one, ends the game on the last flag.
@@ -59,7 +53,7 @@ TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
       "+---+---+---+---+\n",
   };
   for (const std::string& text : levels) {
-    Maze m = level(text);
+    Maze m = levelFromText(text);
     const Walk walk = solveLevel(m);
     ASSERT_TRUE(walk.found) << walk.reason << "\n" << text;
     EXPECT_EQ(play(m, walk.steps), "won") << walk.steps << "\n" << text;
@@ -68,11 +62,11 @@ TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
 
 TEST(SolverTest, OneFlagIsReachedByTheShortestWay) {
   const Walk walk =
-      solveLevel(level("+---+---+\n"
-                       "|       |\n"
-                       "+---+   +\n"
-                       "| F     |\n"
-                       "+---+---+\n"));
+      solveLevel(levelFromText("+---+---+\n"
+                               "|       |\n"
+                               "+---+   +\n"
+                               "| F     |\n"
+                               "+---+---+\n"));
   EXPECT_EQ(walk.steps, "dsa");
 }
 
@@ -135,7 +129,7 @@ TEST(SolverTest, SaysWhyNoWalkWins) {
        "flag is collected"},
   };
   for (const Case& c : cases) {
-    Maze m = level(c.text);
+    Maze m = levelFromText(c.text);
     if (c.all_flags >= 0) m.all_flags = c.all_flags;
     const Walk walk = solveLevel(m);
     EXPECT_FALSE(walk.found) << c.text;

@@ -15,14 +15,8 @@
 
 namespace {
 
-class ToolkitTest : public testing::Test {
+class ToolkitTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/trapwalk-toolkit-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   RunResult tool(const std::vector<std::string>& args) {
     return runWith("", dir_, TRAPWALK_LEVEL_BIN, args);
   }
@@ -42,8 +36,6 @@ class ToolkitTest : public testing::Test {
     ASSERT_TRUE(level.maze) << level.error;
     writeFile(dir_ + "/" + file, encodeLevel(*level.maze, flags));
   }
-
-  std::string dir_;
 };
 
 const std::string WON = "The Game is over: Flag!  You have successfully collected all the flags. ";
