@@ -20,6 +20,21 @@ need_packages() {
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
 
+# Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
+WEB_PACKAGES=(websocketd)
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+
+# Node.js and npm: the machine's own when it has them, Debian's otherwise.
+need_node() {
+  command -v npm >/dev/null || need_packages nodejs npm
+}
+
+# npm_ready DIR: installs DIR's npm packages as its lockfile pins them, unless done already.
+npm_ready() {
+  [ "$1/node_modules/.package-lock.json" -nt "$1/package-lock.json" ] && return 0
+  (cd "$1" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}
+
 # configure DIR [cmake options...]: warnings are errors under CI.
 configure() {
   local dir=$1

@@ -1,0 +1,89 @@
+'use strict';
+// The game through a plain WebSocket client: the same bytes as the game run locally, and no game
+// for a page of another origin.
+const assert = require('node:assert/strict');
+const { after, before, describe, it } = require('node:test');
+const WebSocket = require('ws');
+const h = require('./harness');
+
+let server;
+before(async () => { server = await h.startServer(); });
+after(async () => { await server.stop(); });
+
+function open(origin) {
+  return new WebSocket(`ws://127.0.0.1:${server.port}/`, { origin });
+}
+
+// Plays the lines as a player would, each once the game has asked for it, and gives back every
+// byte received once the game has ended and the server has closed the socket.
+function play(lines) {
+  return new Promise((resolve, reject) => {
+    const ws = open(server.url.replace(/\/$/, ''));
+    const received = [];
+    let next = 0;
+    let text = '';
+    ws.on('message', (data, isBinary) => {
+      if (!isBinary) reject(new Error('a text frame: the game speaks raw bytes'));
+      received.push(data);
+      text = (text + data.toString('latin1')).slice(-64);
+      const asked = h.PROMPTS.some((prompt) => text.endsWith(prompt));
+      if (asked && next < lines.length) ws.send(Buffer.from(lines[next++] + '\n'));
+    });
+    ws.on('error', reject);
+    ws.on('close', () => resolve({ bytes: Buffer.concat(received), sent: next }));
+  });
+}
+
+describe('a whole game through the socket', () => {
+  const demo = h.solverWalk('level1.lvl');
+  const games = [
+    { name: 'quitting at the start', lines: ['N'] },
+    { name: 'invalid answers, then the demo level won', lines: ['n', '', 'y', '7', '3', ...demo] },
+    {
+      name: 'the demo level with refused and unknown steps',
+      lines: ['y', '3', 'w', 'a', 'x', ' ', 'dd', 'D', ...demo],
+    },
+    { name: 'the flag level won by the solver\'s walk', lines: ['y', '4', ...h.solverWalk('level2.lvl')] },
+  ];
+  for (const game of games) {
+    it(`${game.name}: the bytes of the game run locally`, async () => {
+      const { bytes, sent } = await play(game.lines);
+      assert.equal(sent, game.lines.length);
+      const expected = h.localGame(game.lines);
+      assert.equal(bytes.toString('latin1'), expected.toString('latin1'));
+      assert.ok(bytes.equals(expected));
+    });
+  }
+
+  it('the flag level\'s transcript ends with the real flag', async () => {
+    const { bytes } = await play(['y', '4', ...h.solverWalk('level2.lvl')]);
+    assert.match(bytes.toString(), /Your flag is qarn\{[0-9a-f]{32}\}\n$/);
+  });
+});
+
+describe('the origin check', () => {
+  const refusal = (origin) => new Promise((resolve) => {
+    const ws = open(origin);
+    ws.on('unexpected-response', (request, response) => {
+      resolve(response.statusCode);
+      request.destroy();
+    });
+    ws.on('open', () => {
+      resolve('opened');
+      ws.close();
+    });
+    ws.on('error', () => {});
+  });
+
+  for (const origin of ['http://evil.example', 'http://127.0.0.2:PORT', 'http://127.0.0.1:1']) {
+    it(`a socket opened from ${origin} is refused and starts no game`, async () => {
+      const before = h.gamesOf(server).length;
+      assert.equal(await refusal(origin.replace('PORT', server.port)), 403);
+      assert.equal(h.gamesOf(server).length, before);
+    });
+  }
+
+  it('a socket opened from the page\'s own origin gets a game', async () => {
+    assert.equal(await refusal(`http://127.0.0.1:${server.port}`), 'opened');
+  });
+});
