@@ -14,29 +14,20 @@ namespace {
 Maze shipped(const std::string& name) {
   const std::string path = std::string(LEVEL_SOURCES) + "/" + name;
   std::ifstream in(path);
-  TextLevel parsed = parseLevelText(in, path);
-  if (!parsed.maze) throw std::runtime_error(parsed.error);
-  return std::move(*parsed.maze);
-}
-
-// What collecting every flag of m folds into the accumulator, in any order.
-Flag allFlags(const Maze& m) {
-  Flag acc{};
-  for (std::int64_t i = 0; i < m.rows; ++i)
-    for (std::int64_t j = 0; j < m.cols; ++j)
-      if (m.cell[i][j] == FLAG) foldToken(acc, m, i, j);
-  return acc;
+  Result<Maze> parsed = parseLevelText(in, path);
+  if (!parsed) throw std::runtime_error(parsed.why());
+  return std::move(*parsed);
 }
 
 TEST(ShippedLevelsTest, TheFlagLevelEarnsTheBuiltInDigest) {
-  const Flag acc = allFlags(shipped("level2.txt"));
+  const Flag acc = foldAllFlags(shipped("level2.txt"));
   const std::string needed = toHex(md5(acc));
   EXPECT_EQ(needed, EXPECTED_FLAG_DIGEST)
       << "levels/level2.txt and the built-in digest have drifted apart: the level needs "
          "EXPECTED_FLAG_DIGEST = \""
       << needed << "\" in src/flag_token.hpp";
   EXPECT_TRUE(flagVerdict(acc));
-  EXPECT_FALSE(flagVerdict(allFlags(shipped("level1.txt"))));
+  EXPECT_FALSE(flagVerdict(foldAllFlags(shipped("level1.txt"))));
 }
 
 TEST(ShippedLevelsTest, BothAreWinnableWithFlagsAndBombsInDeadEnds) {
@@ -51,7 +42,7 @@ TEST(ShippedLevelsTest, BothAreWinnableWithFlagsAndBombsInDeadEnds) {
     EXPECT_GE(cellsHolding(m, FLAG), c.min_items) << c.file;
     EXPECT_GE(cellsHolding(m, BOMB), c.min_items) << c.file;
     EXPECT_EQ(levelWarnings(m), std::vector<std::string>{}) << c.file;
-    EXPECT_TRUE(solveLevel(m).found) << c.file;
+    EXPECT_TRUE(solveLevel(m)) << c.file;
     for (std::int64_t i = 0; i < m.rows; ++i)
       for (std::int64_t j = 0; j < m.cols; ++j) {
         if (m.cell[i][j] != FLAG && m.cell[i][j] != BOMB) continue;
