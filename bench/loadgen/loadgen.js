@@ -113,22 +113,31 @@ function scripts(o, expect) {
   };
 }
 
+// Memory of an idle session: two sessions wait at the same prompt, so that the pages of the
+// binary they both use count as shared, as they do for every session on a busy server; what is
+// left is a session's own cost. The larger of the two is reported.
 async function idleMemory(o, transport, target, s, others) {
-  const conn = await transport.connect(target);
-  let got = 0;
-  const reached = (n) => new Promise((resolve) => {
-    const check = () => (got >= n ? resolve() : setTimeout(check, 10));
+  const open = async () => {
+    const conn = await transport.connect(target);
+    conn.got = 0;
+    conn.on('data', (b) => (conn.got += b.length));
+    return conn;
+  };
+  const reached = (conns, n) => new Promise((resolve) => {
+    const check = () => (conns.every((c) => c.got >= n) ? resolve() : setTimeout(check, 10));
     check();
   });
-  conn.on('data', (b) => (got += b.length));
-  await reached(s.flag.ends[0]);
+  const conns = [await open(), await open()];
+  await reached(conns, s.flag.ends[0]);
   const pids = procs.gamePids(o.game).filter((p) => !others.has(p));
-  const atStart = pids.length === 1 ? procs.memoryOf(pids[0]) : null;
-  conn.write('y\n4\n');
-  await reached(s.flag.ends[2]);
-  const inGame = pids.length === 1 ? procs.memoryOf(pids[0]) : null;
-  conn.destroy();
-  return { at_start_question: atStart, in_flag_level_game: inGame, processes_found: pids.length };
+  const largest = () => pids.map(procs.memoryOf).reduce((a, b) => (b.private_kib > a.private_kib ? b : a));
+  const report = { processes_found: pids.length };
+  if (pids.length === 2) report.at_start_question = largest();
+  for (const c of conns) c.write('y\n4\n');
+  await reached(conns, s.flag.ends[2]);
+  if (pids.length === 2) report.in_flag_level_game = largest();
+  for (const c of conns) c.destroy();
+  return report;
 }
 
 async function mixedLoad(o, transport, target, s) {
@@ -231,8 +240,8 @@ async function main() {
 
   const failures = [...report.mixed.failures, ...(report.churn ? report.churn.failures : [])];
   if (left.length) failures.push(`${left.length} game processes left running: ${left.slice(0, 5).join(' ')}`);
-  if (report.idle_session.processes_found !== 1)
-    failures.push(`found ${report.idle_session.processes_found} new game processes for one idle session`);
+  if (report.idle_session.processes_found !== 2)
+    failures.push(`found ${report.idle_session.processes_found} new game processes for two idle sessions`);
   report.failure_count = failures.length;
   report.mixed.failures = report.mixed.failures.slice(0, 20);
   process.stdout.write(JSON.stringify(report, null, 2) + '\n');
