@@ -201,7 +201,7 @@ function hugeLine(transport, target, exp, lineBytes, limitMs) {
 }
 
 // Hostile: takes the banner and says nothing. The game must end on its own within its idle
-// timeout (and not long before), with one line after the banner.
+// timeout (and not long before): the prompt's line ended, and one line saying why.
 function silent(transport, target, exp, idleMs, limitMs) {
   return session(transport, target, limitMs, (conn, finish) => {
     const banner = exp.transcript.subarray(0, exp.ends[0]);
@@ -212,7 +212,8 @@ function silent(transport, target, exp, idleMs, limitMs) {
       const after = now() - start;
       const rest = bytes.subarray(banner.length).toString('latin1');
       if (!bytes.subarray(0, banner.length).equals(banner)) return finish(false, 'banner differs');
-      if (!/^[^\n]+\n$/.test(rest)) return finish(false, `not one line after the banner: ${JSON.stringify(rest)}`);
+      if (!/^\nNo input for \d+ seconds?: goodbye\.\n$/.test(rest))
+        return finish(false, `not the idle line after the banner: ${JSON.stringify(rest)}`);
       if (after < idleMs - 250) return finish(false, `ended after ${after.toFixed(0)} ms, before the idle timeout`);
       if (after > idleMs + 3000) return finish(false, `ended ${after.toFixed(0)} ms after connecting`);
       finish(true);
