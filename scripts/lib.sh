@@ -19,8 +19,8 @@ need_packages() {
 
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
-# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and for its tests
-# the unit checker (systemd-analyze) and the load generator (Node.js).
+# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and
+# for its tests the unit checker (systemd-analyze) and the load generator (Node.js).
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat util-linux procps netcat-openbsd)
 HOSTING_TEST_PACKAGES=(socat util-linux procps systemd nodejs)
 
