@@ -4,6 +4,9 @@
 
 const now = () => Number(process.hrtime.bigint()) / 1e6; // milliseconds
 
+// The error that closed a connection, if the transport kept one.
+const why = (conn) => (conn.lastError ? ` (${conn.lastError.code || conn.lastError.message})` : '');
+
 function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
   for (let i = 0; i < n; i++) if (a[i] !== b[i]) return i;
@@ -67,7 +70,7 @@ function playScripted(transport, target, exp, { stepMs, freeLines = 2, limitMs, 
     conn.on('close', () => {
       if (pending) clearTimeout(pending);
       if (got === want.length) finish(true);
-      else finish(false, `closed at byte ${got} of ${want.length}`);
+      else finish(false, `closed at byte ${got} of ${want.length}${why(conn)}`);
     });
   });
 }

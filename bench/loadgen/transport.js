@@ -15,8 +15,9 @@ const tcp = {
       socket.once('error', failed);
       socket.once('connect', () => {
         socket.off('error', failed);
-        // Errors after connecting end in 'close', which is what the clients watch.
-        socket.on('error', () => {});
+        // Errors after connecting end in 'close', which is what the clients watch; the error
+        // stays for their reports.
+        socket.on('error', (err) => (socket.lastError = err));
         resolve(socket);
       });
     });
