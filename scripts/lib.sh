@@ -19,9 +19,13 @@ need_packages() {
 
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and
+# for its tests the unit checker (systemd-analyze) and the load generator (Node.js).
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat util-linux procps netcat-openbsd)
+HOSTING_TEST_PACKAGES=(socat util-linux procps systemd nodejs)
 
 # Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
-WEB_PACKAGES=(websocketd)
+WEB_PACKAGES=(websocketd util-linux procps)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 
 # Node.js and npm: the machine's own when it has them, Debian's otherwise.
