@@ -87,3 +87,22 @@ describe('the origin check', () => {
     assert.equal(await refusal(`http://127.0.0.1:${server.port}`), 'opened');
   });
 });
+
+describe('the load generator\'s WebSocket transport', () => {
+  const { connect } = require('../../bench/loadgen/ws_transport');
+
+  it('plays a whole game with the bytes of the game run locally', async () => {
+    const lines = ['y', '3', ...h.solverWalk('level1.lvl')];
+    const conn = await connect({ host: '127.0.0.1', port: server.port });
+    const received = [];
+    conn.on('data', (data) => received.push(data));
+    conn.write(Buffer.from(lines.map((line) => line + '\n').join('')));
+    await new Promise((resolve) => conn.on('close', resolve));
+    assert.ok(Buffer.concat(received).equals(h.localGame(lines)));
+  });
+
+  it('is refused for a foreign origin', async () => {
+    await assert.rejects(connect({ host: '127.0.0.1', port: server.port, origin: 'http://evil.example' }),
+      /HTTP 403/);
+  });
+});
