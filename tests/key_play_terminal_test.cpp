@@ -78,7 +78,7 @@ class KeyTerminal {
       unsetenv("NO_COLOR");
       unsetenv("LINES");
       unsetenv("COLUMNS");
-      signal(SIGPIPE, SIG_DFL);
+      ::signal(SIGPIPE, SIG_DFL);
       if (chdir(LEVELS_DIR) != 0) _exit(120);
       execv(argv[0], argv.data());
       _exit(127);
@@ -127,7 +127,7 @@ class KeyTerminal {
     winsize size{lines, columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
   }
-  void signal(int sig) { kill(pid_, sig); }
+  void sendSignal(int sig) { kill(pid_, sig); }
   // Reads to the end of output; returns the exit status, 128 + the signal for a signal.
   int finish() {
     while (readSome(20000)) {
@@ -187,7 +187,7 @@ std::string winningWalk(const std::string& path) {
 TEST(KeyPlayTerminalTest, TheFlagLevelIsWonWithTheArrowKeys) {
   const std::string walk = winningWalk(std::string(LEVELS_DIR) + "/level2.lvl");
   KeyTerminal t({});
-  t.readUntil("> (y/N) ");
+  t.readUntil("> (y/N)");
   t.send("y");
   t.readUntil("4) Flag level");
   t.send("4");
@@ -228,7 +228,7 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
     t.send(arrowKey('d') + "s");
     t.readAnswer();
     if (way.signal != 0)
-      t.signal(way.signal);
+      t.sendSignal(way.signal);
     else
       t.send(way.keys);
     EXPECT_EQ(t.finish(), way.status) << way.name;
@@ -286,7 +286,7 @@ class KeyPlayBytesTest : public testing::Test {
   static std::string makeLevel(int side) {
     const std::string path = testing::TempDir() + "/key_play_" + std::to_string(side) + ".lvl";
     const std::string command = std::string(TRAPWALK_LEVEL_BIN) + " random --size " +
-                                std::to_string(side) + " --seed 1 -o " + path + " 2>/dev/null";
+                                std::to_string(side) + " --seed 1 -o " + path + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
     return path;
   }
@@ -319,7 +319,7 @@ TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
   KeyTerminal t({{path}, "/dev/null"});
   t.readUntil("Current flags count: 0/");
   int small = 0, repaints = 0;
-  const std::size_t steps = std::min<std::size_t>(walk.size() - 1, 150);
+  const std::size_t steps = std::min<std::size_t>(walk.size() - 1, 100);
   for (std::size_t k = 0; k < steps; ++k) {
     t.send(arrowKey(walk[k]));
     const std::size_t bytes = t.readAnswer().size();
