@@ -41,11 +41,17 @@ void Board::paintStatus(std::string_view text, attr_t attr) {
   wattrset(win_, A_NORMAL);
 }
 
+// Whole lines of cells at once: adding them character by character would cost ncurses a wrap and
+// control-character check for each.
 void Board::paintMazeLines(const Maze& m) {
-  line_.resize(static_cast<std::size_t>(view_.columns));
+  const auto width = static_cast<std::size_t>(view_.columns);
+  line_.resize(width);
+  cells_.resize(width + 1);
   for (std::int64_t y = 0; y < view_.lines; ++y) {
     drawingPiece(m, view_.top + y, view_.left, line_);
-    mvwaddnstr(win_, static_cast<int>(y), 0, line_.data(), static_cast<int>(line_.size()));
+    for (std::size_t x = 0; x < width; ++x) cells_[x] = static_cast<unsigned char>(line_[x]);
+    cells_[width] = 0;
+    mvwaddchnstr(win_, static_cast<int>(y), 0, cells_.data(), static_cast<int>(width));
   }
 }
 

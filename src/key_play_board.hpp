@@ -39,4 +39,5 @@ class Board {
   int status_lines_ = 1;
   Viewport view_;
   std::vector<char> line_;
+  std::vector<chtype> cells_;
 };
