@@ -96,10 +96,12 @@ class KeyTerminal {
 
   // Reads until everything read since the last call holds `text`; returns it.
   std::string readUntil(std::string_view text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Long enough for a sanitized build to load a level of side 4096 on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fresh().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !readSome(1000))
+      if (std::chrono::steady_clock::now() > deadline || closed_)
         throw std::runtime_error("no \"" + std::string(text) + "\" in: " + fresh());
+      readSome(1000);
     }
     return take();
   }
@@ -158,7 +160,10 @@ class KeyTerminal {
     if (poll(&fds, 1, timeoutMs) <= 0) return false;
     char buffer[65536];
     const ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got <= 0) return false;  // EIO once the game has closed the terminal
+    if (got <= 0) {
+      closed_ = true;  // EIO once the game has closed the terminal
+      return false;
+    }
     out_.append(buffer, static_cast<std::size_t>(got));
     return true;
   }
@@ -168,6 +173,7 @@ class KeyTerminal {
   int master_ = -1;
   std::string out_;
   std::size_t taken_ = 0;
+  bool closed_ = false;
 };
 
 Maze readLevel(const std::string& path) {
