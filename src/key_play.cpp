@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "carving.hpp"
@@ -67,10 +69,14 @@ Result<Game> levelGame(const std::string& path, std::string* intro) {
 GameChooser menuGames(RecordSink& records) {
   return [&records](char choice) -> Result<Game> {
     switch (choice) {
-      case '1': return randomGame(3, clockSeed(), records);
-      case '2': return randomGame(5, clockSeed(), records);
-      case '3': return levelGame("level1.lvl", nullptr);
-      default: return levelGame("level2.lvl", nullptr);
+      case '1':
+        return randomGame(3, clockSeed(), records);
+      case '2':
+        return randomGame(5, clockSeed(), records);
+      case '3':
+        return levelGame("level1.lvl", nullptr);
+      default:
+        return levelGame("level2.lvl", nullptr);
     }
   };
 }
@@ -87,6 +93,25 @@ void runScreens(Terminal& terminal, KeyPlayScreens& screens) {
     else
       screens.key(event.code);
     terminal.show();
+  }
+}
+
+// Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
+// the error is told once the terminal is the shell's again.
+Result<Farewell> playOnTheTerminal(std::optional<Game>& first, const std::string& intro,
+                                   RecordSink& records) {
+  try {
+    Result<std::unique_ptr<Terminal>> terminal = Terminal::open();
+    if (!terminal) return Failure{terminal.why()};
+    Terminal& t = **terminal;
+    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first), intro)
+                                   : KeyPlayScreens(stdscr, t.look(), menuGames(records));
+    runScreens(t, screens);
+    return screens.farewell();
+  } catch (const std::bad_alloc&) {
+    return Failure{"trapwalk: out of memory"};
+  } catch (const std::exception& e) {
+    return Failure{std::string("trapwalk: ") + e.what()};
   }
 }
 
@@ -117,24 +142,13 @@ int playKeys(const Options& options) {
   } else if (options.random_size) {
     first.emplace(randomGame(*options.random_size, options.seed.value_or(clockSeed()), records));
   }
-  Farewell farewell;
-  {
-    Result<std::unique_ptr<Terminal>> terminal = Terminal::open();
-    if (!terminal) {
-      records.flush();
-      return failWith(terminal.why(), 1);
-    }
-    Terminal& t = **terminal;
-    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first), intro)
-                                   : KeyPlayScreens(stdscr, t.look(), menuGames(records));
-    runScreens(t, screens);
-    farewell = screens.farewell();
-  }
+  Result<Farewell> farewell = playOnTheTerminal(first, intro, records);
   records.flush();
   if (const int signal = Terminal::stopSignal()) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  sayFarewell(farewell);
-  return farewell.status;
+  if (!farewell) return failWith(farewell.why(), 1);
+  sayFarewell(*farewell);
+  return farewell->status;
 }

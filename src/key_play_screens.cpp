@@ -10,21 +10,34 @@ namespace {
 // Arrow keys and the line dialogue's letters.
 std::optional<Direction> directionOfKey(int code) {
   switch (code) {
-    case KEY_UP: case 'w': return Direction::up;
-    case KEY_DOWN: case 's': return Direction::down;
-    case KEY_RIGHT: case 'd': return Direction::right;
-    case KEY_LEFT: case 'a': return Direction::left;
-    default: return std::nullopt;
+    case KEY_UP:
+    case 'w':
+      return Direction::up;
+    case KEY_DOWN:
+    case 's':
+      return Direction::down;
+    case KEY_RIGHT:
+    case 'd':
+      return Direction::right;
+    case KEY_LEFT:
+    case 'a':
+      return Direction::left;
+    default:
+      return std::nullopt;
   }
 }
 
 // A refusal in plain words: "Sorry, can't move up."
 std::string_view refusal(Direction d) {
   switch (d) {
-    case Direction::up: return "Sorry, can't move up.";
-    case Direction::down: return "Sorry, can't move down.";
-    case Direction::right: return "Sorry, can't move right.";
-    case Direction::left: return "Sorry, can't move left.";
+    case Direction::up:
+      return "Sorry, can't move up.";
+    case Direction::down:
+      return "Sorry, can't move down.";
+    case Direction::right:
+      return "Sorry, can't move right.";
+    case Direction::left:
+      return "Sorry, can't move left.";
   }
   return {};
 }
@@ -54,21 +67,31 @@ KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, Game game, std::st
 void KeyPlayScreens::draw() {
   werase(win_);
   switch (screen_) {
-    case Screen::StartQuestion: return drawText(START_BANNER);
-    case Screen::Menu: return drawText(GAME_MENU);
-    case Screen::Game: return drawGame();
-    case Screen::Outcome: return drawOutcome();
-    case Screen::Done: return;
+    case Screen::StartQuestion:
+      return drawText(START_BANNER);
+    case Screen::Menu:
+      return drawText(GAME_MENU);
+    case Screen::Game:
+      return drawGame();
+    case Screen::Outcome:
+      return drawOutcome();
+    case Screen::Done:
+      return;
   }
 }
 
 void KeyPlayScreens::key(int code) {
   switch (screen_) {
-    case Screen::StartQuestion: return startQuestionKey(code);
-    case Screen::Menu: return menuKey(code);
-    case Screen::Game: return gameKey(code);
-    case Screen::Outcome: return leave(outcome_ + "\n");
-    case Screen::Done: return;
+    case Screen::StartQuestion:
+      return startQuestionKey(code);
+    case Screen::Menu:
+      return menuKey(code);
+    case Screen::Game:
+      return gameKey(code);
+    case Screen::Outcome:
+      return leave(outcome_ + "\n");
+    case Screen::Done:
+      return;
   }
 }
 
@@ -134,9 +157,14 @@ void KeyPlayScreens::step(Direction d) {
     return draw();
   }
   switch (result.outcome) {
-    case Outcome::Refused: message_ = refusal(d); break;
-    case Outcome::Flag: message_ = result.msg; break;
-    default: message_.clear();
+    case Outcome::Refused:
+      message_ = refusal(d);
+      break;
+    case Outcome::Flag:
+      message_ = result.msg;
+      break;
+    default:
+      message_.clear();
   }
   board_.paintStep(m, from_i, from_j);
   paintCountAndMessage();

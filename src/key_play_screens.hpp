@@ -64,9 +64,9 @@ class KeyPlayScreens {
   Screen screen_;
   Board board_;
   std::optional<Game> game_;
-  std::string note_;      // under a question: "Invalid answer"
-  std::string message_;   // the game's last message
-  std::string outcome_;   // the line that ended the game
-  std::string status_;    // scratch for the status line, reused from step to step
+  std::string note_;     // under a question: "Invalid answer"
+  std::string message_;  // the game's last message
+  std::string outcome_;  // the line that ended the game
+  std::string status_;   // scratch for the status line, reused from step to step
   Farewell farewell_;
 };

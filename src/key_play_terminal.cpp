@@ -13,7 +13,9 @@ volatile std::sig_atomic_t stop_signal = 0;
 
 // Only records the signal: the key loop sees it and leaves through the one path that restores
 // the terminal. Nothing else is safe to do from a handler.
-extern "C" void askToStop(int signal) { stop_signal = signal; }
+extern "C" void askToStop(int signal) {
+  stop_signal = signal;
+}
 
 constexpr std::array<int, 3> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, STOP_SIGNALS.size()> saved_actions{};
@@ -106,4 +108,6 @@ void Terminal::show() {
   doupdate();
 }
 
-int Terminal::stopSignal() { return stop_signal; }
+int Terminal::stopSignal() {
+  return stop_signal;
+}

@@ -35,8 +35,12 @@ std::int64_t followAxis(std::int64_t origin, std::int64_t extent, std::int64_t t
 
 }  // namespace
 
-std::int64_t markLine(std::int64_t i) { return 2 * i + 1; }
-std::int64_t markColumn(std::int64_t j) { return 4 * j + 2; }
+std::int64_t markLine(std::int64_t i) {
+  return 2 * i + 1;
+}
+std::int64_t markColumn(std::int64_t j) {
+  return 4 * j + 2;
+}
 
 Viewport followPlayer(Viewport view, const Maze& m) {
   view.top = followAxis(view.top, view.lines, 2 * m.rows + 1, markLine(m.position_i), 2);

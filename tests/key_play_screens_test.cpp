@@ -69,10 +69,14 @@ class KeyPlayScreenTest : public testing::Test {
 
   static int arrow(char letter) {
     switch (letter) {
-      case 'w': return KEY_UP;
-      case 's': return KEY_DOWN;
-      case 'a': return KEY_LEFT;
-      default: return KEY_RIGHT;
+      case 'w':
+        return KEY_UP;
+      case 's':
+        return KEY_DOWN;
+      case 'a':
+        return KEY_LEFT;
+      default:
+        return KEY_RIGHT;
     }
   }
 

@@ -28,10 +28,14 @@ constexpr std::string_view LEAVE_SCREEN = "\x1b[?1049l";  // xterm's rmcup: the 
 // The bytes an xterm sends for the arrow keys while the game has put it in keypad mode.
 std::string arrowKey(char letter) {
   switch (letter) {
-    case 'w': return "\x1bOA";
-    case 's': return "\x1bOB";
-    case 'd': return "\x1bOC";
-    default: return "\x1bOD";
+    case 'w':
+      return "\x1bOA";
+    case 's':
+      return "\x1bOB";
+    case 'd':
+      return "\x1bOC";
+    default:
+      return "\x1bOD";
   }
 }
 

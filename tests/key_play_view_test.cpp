@@ -66,8 +66,7 @@ struct Board {
 };
 
 bool shows(const Viewport& v, std::int64_t line, std::int64_t column) {
-  return line >= v.top && line < v.top + v.lines && column >= v.left &&
-         column < v.left + v.columns;
+  return line >= v.top && line < v.top + v.lines && column >= v.left && column < v.left + v.columns;
 }
 
 TEST(KeyPlayViewportTest, ADrawingThatFitsIsShownFromItsCorner) {
@@ -108,8 +107,8 @@ TEST(KeyPlayViewportTest, FollowsThePlayerByJumpsOfAboutHalfAWindow) {
     if (next != b.view) {
       ++moves;
       const std::int64_t jump = std::abs(next.top - b.view.top) + std::abs(next.left - b.view.left);
-      const bool atAnEnd = next.top == 0 || next.left == 0 || next.top == 401 - 23 ||
-                           next.left == 801 - 80;
+      const bool atAnEnd =
+          next.top == 0 || next.left == 0 || next.top == 401 - 23 || next.left == 801 - 80;
       if (!atAnEnd) {
         const std::int64_t half = next.top != b.view.top ? 23 / 2 : 80 / 2;
         EXPECT_GE(jump, half - 4) << i << " " << j;
