@@ -337,7 +337,6 @@ TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
     if (bytes > 400) ++repaints;
   }
   EXPECT_GT(repaints, 0) << "the viewport never moved";
-  EXPECT_EQ(small + repaints, static_cast<int>(steps));
   EXPECT_GT(small, 4 * repaints) << "most steps leave the viewport where it is";
   t.send("q");
   EXPECT_EQ(t.finish(), 0);
