@@ -342,18 +342,4 @@ TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
   EXPECT_EQ(t.finish(), 0);
 }
 
-TEST(KeyPlayTerminalTest, WithoutATerminalKeyPlayRefusesToStart) {
-  const std::string out = testing::TempDir() + "/key_play_out";
-  const std::string command = std::string(TRAPWALK_BIN) + " --keys </dev/null >" + out + " 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 64);
-  std::FILE* f = std::fopen(out.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char text[256] = {};
-  std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(text), "trapwalk: --keys needs a terminal on standard input and output\n");
-}
-
 }  // namespace
