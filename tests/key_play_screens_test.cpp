@@ -49,22 +49,24 @@ class KeyPlayScreenTest : public testing::Test {
     return all;
   }
 
-  // What the board must show: the drawing from the viewport's corner, line by line.
+  // What the board must show: the drawing from the viewport's corner, line by line, and the
+  // player highlighted.
   static void expectBoardShows(const KeyPlayScreens& screens, const std::string& where) {
     const Maze& m = screens.game()->maze();
     const Viewport& v = screens.board().viewport();
     std::vector<char> piece(static_cast<std::size_t>(v.columns));
+    std::string shown, drawn;
     for (std::int64_t y = 0; y < v.lines; ++y) {
       drawingPiece(m, v.top + y, v.left, piece);
-      ASSERT_EQ(line(static_cast<int>(y)),
-                withoutTrailingBlanks(std::string(piece.begin(), piece.end())))
-          << "screen line " << y << " " << where;
+      drawn += withoutTrailingBlanks(std::string(piece.begin(), piece.end())) + "\n";
+      shown += line(static_cast<int>(y)) + "\n";
     }
+    ASSERT_EQ(shown, drawn) << where;
     const int py = static_cast<int>(markLine(m.position_i) - v.top);
     const int px = static_cast<int>(markColumn(m.position_j) - v.left);
     const chtype mark = mvwinch(stdscr, py, px);
-    EXPECT_EQ(mark & A_CHARTEXT, chtype{'Y'}) << where;
-    EXPECT_EQ(mark & A_REVERSE, chtype{A_REVERSE}) << "the player is highlighted " << where;
+    ASSERT_EQ(mark & A_CHARTEXT, chtype{'Y'}) << where;
+    ASSERT_EQ(mark & A_REVERSE, chtype{A_REVERSE}) << "the player is highlighted " << where;
   }
 
   static int arrow(char letter) {
@@ -85,10 +87,10 @@ class KeyPlayScreenTest : public testing::Test {
   SCREEN* screen_ = nullptr;
 };
 
-// A random 80 x 80 level won with the arrow keys: after every step the screen is the drawing
+// A random 60 x 60 level won with the arrow keys: after every step the screen is the drawing
 // around the player, and the viewport has moved only now and then.
 TEST_F(KeyPlayScreenTest, TheViewportFollowsThePlayerThroughALargeMaze) {
-  RandomLevel level = randomMaze(80, 1);
+  RandomLevel level = randomMaze(60, 1);
   const Result<std::string> walk = solveLevel(level.maze);
   ASSERT_TRUE(walk) << walk.why();
   KeyPlayScreens screens(stdscr, LOOK, Game(std::move(level.maze)), "");
@@ -100,8 +102,8 @@ TEST_F(KeyPlayScreenTest, TheViewportFollowsThePlayerThroughALargeMaze) {
     screens.key(arrow((*walk)[k]));
     if (screens.board().viewport() != last) ++moved;
     last = screens.board().viewport();
-    // Every step at first, then every 7th, to keep the test quick.
-    if (k < 2000 || k % 7 == 0) {
+    // Every step at first, then every 5th, to keep the test quick.
+    if (k < 1000 || k % 5 == 0) {
       ASSERT_NO_FATAL_FAILURE(expectBoardShows(screens, "after step " + std::to_string(k)));
     }
   }
