@@ -21,13 +21,16 @@ constexpr std::array<int, 3> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, STOP_SIGNALS.size()> saved_actions{};
 
 // Installed before ncurses starts, which then leaves these signals alone. No SA_RESTART: a
-// signal interrupts the wait for a key.
+// signal interrupts the wait for a key. A signal ignored from the start (nohup) stays ignored.
 void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = askToStop;
   sigemptyset(&action.sa_mask);
-  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k)
+  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k) {
     sigaction(STOP_SIGNALS[k], &action, &saved_actions[k]);
+    if (saved_actions[k].sa_handler == SIG_IGN)
+      sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+  }
 }
 
 void releaseStopSignals() {
