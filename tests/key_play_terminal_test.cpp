@@ -59,6 +59,8 @@ struct Launch {
   std::vector<std::string> args;
   // Where standard error goes: the terminal when empty, else this file.
   std::string errors_to{};
+  // NO_COLOR's value, unset when empty.
+  std::string no_color{};
 };
 
 // The game on a pseudo-terminal of its own, as the session leader a terminal window starts.
@@ -79,7 +81,10 @@ class KeyTerminal {
         dup2(err, 2);
       }
       setenv("TERM", "xterm-256color", 1);
-      unsetenv("NO_COLOR");
+      if (launch.no_color.empty())
+        unsetenv("NO_COLOR");
+      else
+        setenv("NO_COLOR", launch.no_color.c_str(), 1);
       unsetenv("LINES");
       unsetenv("COLUMNS");
       ::signal(SIGPIPE, SIG_DFL);
@@ -260,6 +265,20 @@ TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
       << "a top border 100 columns wide: " << redraw;
   t.send("q");
   EXPECT_EQ(t.finish(), 0);
+}
+
+// The player in colour, black on yellow, unless NO_COLOR asks for none: then in reverse video.
+TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
+  constexpr std::string_view YELLOW_BACKGROUND = "\x1b[43m";
+  constexpr std::string_view REVERSE_Y = "7mY";  // an attribute change ending in reverse, then Y
+  for (const std::string no_color : {"", "1"}) {
+    KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", no_color});
+    const std::string screen = t.readUntil("Current flags count: 0/");
+    t.send("q");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(screen.find(YELLOW_BACKGROUND) != std::string::npos, no_color.empty()) << screen;
+    EXPECT_EQ(screen.find(REVERSE_Y) != std::string::npos, !no_color.empty()) << screen;
+  }
 }
 
 // A random game's diagnostic record waits while the game has the terminal it would go to, and
