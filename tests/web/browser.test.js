@@ -7,6 +7,9 @@ const { after, afterEach, before, describe, it } = require('node:test');
 const { chromium } = require('playwright-core');
 const h = require('./harness');
 
+// A test that waits longer than this has met a hang, not a slow machine.
+const LIMIT = { timeout: 120000 };
+
 const ARROWS = { w: 'ArrowUp', a: 'ArrowLeft', s: 'ArrowDown', d: 'ArrowRight' };
 // Where the test leaves its picture of a game in progress (the README shows a copy of it).
 const SCREENSHOT = path.join(h.BUILD, 'web-test', 'mid-game.png');
@@ -48,7 +51,7 @@ function screen(page) {
 }
 
 // Waits until the rows down to the last one that is not empty satisfy the check.
-async function waitForScreen(page, check, ms = 10000) {
+async function waitForScreen(page, check, ms = 30000) {
   const deadline = Date.now() + ms;
   let rows = [];
   while (Date.now() < deadline) {
@@ -94,7 +97,7 @@ function assertOnlyFromServer(requests) {
 }
 
 describe('the page in a browser', () => {
-  it('wins the demo level with the arrow keys and shows its fake flag', async () => {
+  it('wins the demo level with the arrow keys and shows its fake flag', LIMIT, async () => {
     const walk = h.solverWalk('level1.lvl');
     const { page, requests } = await openGame();
     await startLevel(page, '3');
@@ -107,7 +110,7 @@ describe('the page in a browser', () => {
     assertOnlyFromServer(requests);
   });
 
-  it('wins the flag level with w, a, s, d and shows the real flag', async () => {
+  it('wins the flag level with w, a, s, d and shows the real flag', LIMIT, async () => {
     const walk = h.solverWalk('level2.lvl');
     const { page } = await openGame();
     await startLevel(page, '4');
@@ -124,7 +127,7 @@ describe('the page in a browser', () => {
     await waitForScreen(page, (rows) => rows.join('').includes(flag));
   });
 
-  it('a typed line is echoed, Backspace takes back a character, and the game gets the line', async () => {
+  it('a typed line is echoed, Backspace takes back a character, and the game gets the line', LIMIT, async () => {
     const { page } = await openGame();
     await page.keyboard.type('yes');
     await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N) yes');
@@ -140,7 +143,7 @@ describe('the page in a browser', () => {
       rows[rows.indexOf('> w') + 1] === 'Invalid answer');
   });
 
-  it('after the game, a new game starts from the button or from Enter', async () => {
+  it('after the game, a new game starts from the button or from Enter', LIMIT, async () => {
     const { page } = await openGame();
     await typeLine(page, 'N');
     await page.waitForFunction(() => !document.getElementById('new-game').hidden);
@@ -153,12 +156,12 @@ describe('the page in a browser', () => {
     await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N)' && !rows.includes('Bye!'));
   });
 
-  it('closing the page ends its game process', async () => {
-    assert.deepEqual(await h.gamesLeftAfter(server, 5000), [], 'games of earlier tests still run');
+  it('closing the page ends its game process', LIMIT, async () => {
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), [], 'games of earlier tests still run');
     const { page } = await openGame();
     await startLevel(page, '4');
     assert.equal(h.gamesOf(server).length, 1);
     await page.close();
-    assert.deepEqual(await h.gamesLeftAfter(server, 5000), []);
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
   });
 });

@@ -6,6 +6,9 @@ const { after, before, describe, it } = require('node:test');
 const WebSocket = require('ws');
 const h = require('./harness');
 
+// A test that waits longer than this has met a hang, not a slow machine.
+const LIMIT = { timeout: 120000 };
+
 let server;
 before(async () => { server = await h.startServer(); });
 after(async () => { await server.stop(); });
@@ -46,7 +49,7 @@ describe('a whole game through the socket', () => {
     { name: 'the flag level won by the solver\'s walk', lines: ['y', '4', ...h.solverWalk('level2.lvl')] },
   ];
   for (const game of games) {
-    it(`${game.name}: the bytes of the game run locally`, async () => {
+    it(`${game.name}: the bytes of the game run locally`, LIMIT, async () => {
       const { bytes, sent } = await play(game.lines);
       assert.equal(sent, game.lines.length);
       const expected = h.localGame(game.lines);
@@ -55,7 +58,7 @@ describe('a whole game through the socket', () => {
     });
   }
 
-  it('the flag level\'s transcript ends with the real flag', async () => {
+  it('the flag level\'s transcript ends with the real flag', LIMIT, async () => {
     const { bytes } = await play(['y', '4', ...h.solverWalk('level2.lvl')]);
     assert.match(bytes.toString(), /Your flag is qarn\{[0-9a-f]{32}\}\n$/);
   });
@@ -76,14 +79,14 @@ describe('the origin check', () => {
   });
 
   for (const origin of ['http://evil.example', 'http://127.0.0.2:PORT', 'http://127.0.0.1:1']) {
-    it(`a socket opened from ${origin} is refused and starts no game`, async () => {
+    it(`a socket opened from ${origin} is refused and starts no game`, LIMIT, async () => {
       const before = h.gamesOf(server).length;
       assert.equal(await refusal(origin.replace('PORT', server.port)), 403);
       assert.equal(h.gamesOf(server).length, before);
     });
   }
 
-  it('a socket opened from the page\'s own origin gets a game', async () => {
+  it('a socket opened from the page\'s own origin gets a game', LIMIT, async () => {
     assert.equal(await refusal(`http://127.0.0.1:${server.port}`), 'opened');
   });
 });
@@ -91,7 +94,7 @@ describe('the origin check', () => {
 describe('the load generator\'s WebSocket transport', () => {
   const { connect } = require('../../bench/loadgen/ws_transport');
 
-  it('plays a whole game with the bytes of the game run locally', async () => {
+  it('plays a whole game with the bytes of the game run locally', LIMIT, async () => {
     const lines = ['y', '3', ...h.solverWalk('level1.lvl')];
     const conn = await connect({ host: '127.0.0.1', port: server.port });
     const received = [];
@@ -101,7 +104,7 @@ describe('the load generator\'s WebSocket transport', () => {
     assert.ok(Buffer.concat(received).equals(h.localGame(lines)));
   });
 
-  it('is refused for a foreign origin', async () => {
+  it('is refused for a foreign origin', LIMIT, async () => {
     await assert.rejects(connect({ host: '127.0.0.1', port: server.port, origin: 'http://evil.example' }),
       /HTTP 403/);
   });
