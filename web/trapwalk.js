@@ -6,8 +6,9 @@
   // The game asks for a step with this prompt only; from its first one on, the game is in play
   // until the process ends (one game per process).
   const STEP_PROMPT = 'Enter where to go (w, a, s, d): ';
-  // The last words of a game: a bomb or the last flag, or "N" at the start.
-  const GAME_OVER = ['The Game is over: ', 'Bye!'];
+  // The last words of a game: a bomb or the last flag, "N" at the start, or the server's idle
+  // timeout.
+  const GAME_OVER = ['The Game is over: ', 'Bye!', 'No input for '];
   // Arrow keys as the terminal reports them in normal and in application cursor mode.
   const STEP_KEYS = {
     '\x1b[A': 'w', '\x1bOA': 'w', w: 'w',
