@@ -36,10 +36,10 @@ async function waitForPage(url, deadline) {
   }
 }
 
-// Starts scripts/serve-web on a free port; stop() ends it.
-async function startServer() {
+// Starts scripts/serve-web on a free port, with these options besides; stop() ends it.
+async function startServer(options = []) {
   const port = await freePort();
-  const child = spawn(path.join(ROOT, 'scripts/serve-web'), ['--port', String(port)], {
+  const child = spawn(path.join(ROOT, 'scripts/serve-web'), ['--port', String(port), ...options], {
     stdio: ['ignore', 'ignore', 'pipe'],
     detached: true,
   });

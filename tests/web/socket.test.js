@@ -10,7 +10,9 @@ const h = require('./harness');
 const LIMIT = { timeout: 120000 };
 
 let server;
-before(async () => { server = await h.startServer(); });
+// A short idle time, so that a silent player's game ends within a test.
+const IDLE_SECONDS = 3;
+before(async () => { server = await h.startServer(['--idle-timeout', String(IDLE_SECONDS)]); });
 after(async () => { await server.stop(); });
 
 function open(origin) {
@@ -61,6 +63,19 @@ describe('a whole game through the socket', () => {
   it('the flag level\'s transcript ends with the real flag', LIMIT, async () => {
     const { bytes } = await play(['y', '4', ...h.solverWalk('level2.lvl')]);
     assert.match(bytes.toString(), /Your flag is qarn\{[0-9a-f]{32}\}\n$/);
+  });
+});
+
+describe('a silent player', () => {
+  it('is told so and let go after the idle time, and the game ends', LIMIT, async () => {
+    const before = h.gamesOf(server).length;
+    const started = Date.now();
+    const { bytes } = await play([]);
+    const seconds = (Date.now() - started) / 1000;
+    const banner = h.localGame(['N']).subarray(0, 268);
+    assert.equal(bytes.toString(), `${banner}\nNo input for ${IDLE_SECONDS} seconds: goodbye.\n`);
+    assert.ok(seconds >= IDLE_SECONDS && seconds < IDLE_SECONDS + 5, `ended after ${seconds} s`);
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), [], `${before} games before`);
   });
 });
 
