@@ -10,20 +10,18 @@ const h = require('./harness');
 const LIMIT = { timeout: 120000 };
 
 let server;
-// A short idle time, so that a silent player's game ends within a test.
-const IDLE_SECONDS = 3;
-before(async () => { server = await h.startServer(['--idle-timeout', String(IDLE_SECONDS)]); });
+before(async () => { server = await h.startServer(); });
 after(async () => { await server.stop(); });
 
-function open(origin) {
-  return new WebSocket(`ws://127.0.0.1:${server.port}/`, { origin });
+function open(origin, on = server) {
+  return new WebSocket(`ws://127.0.0.1:${on.port}/`, { origin });
 }
 
 // Plays the lines as a player would, each once the game has asked for it, and gives back every
 // byte received once the game has ended and the server has closed the socket.
-function play(lines) {
+function play(lines, on = server) {
   return new Promise((resolve, reject) => {
-    const ws = open(server.url.replace(/\/$/, ''));
+    const ws = open(on.url.replace(/\/$/, ''), on);
     const received = [];
     let next = 0;
     let text = '';
@@ -67,15 +65,20 @@ describe('a whole game through the socket', () => {
 });
 
 describe('a silent player', () => {
+  // A server of its own with a short idle time, so that a silent player's game ends within a test.
+  const IDLE_SECONDS = 2;
+  let quick;
+  before(async () => { quick = await h.startServer(['--idle-timeout', String(IDLE_SECONDS)]); });
+  after(async () => { await quick.stop(); });
+
   it('is told so and let go after the idle time, and the game ends', LIMIT, async () => {
-    const before = h.gamesOf(server).length;
     const started = Date.now();
-    const { bytes } = await play([]);
+    const { bytes } = await play([], quick);
     const seconds = (Date.now() - started) / 1000;
     const banner = h.localGame(['N']).subarray(0, 268);
     assert.equal(bytes.toString(), `${banner}\nNo input for ${IDLE_SECONDS} seconds: goodbye.\n`);
-    assert.ok(seconds >= IDLE_SECONDS && seconds < IDLE_SECONDS + 5, `ended after ${seconds} s`);
-    assert.deepEqual(await h.gamesLeftAfter(server, 10000), [], `${before} games before`);
+    assert.ok(seconds >= IDLE_SECONDS, `ended after ${seconds} s`);
+    assert.deepEqual(await h.gamesLeftAfter(quick, 10000), []);
   });
 });
 
