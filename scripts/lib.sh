@@ -29,8 +29,9 @@ need_packages() {
 
 # What building and playing needs.
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
-# What a build with the tests needs beyond that: GoogleTest, and groff for the manual pages' test.
-HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base)
+# What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
+# tests of the manual pages and the completion.
+HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion)
 # clang and its runtime (sanitizers, libFuzzer) in step: one version, named in both.
 CLANG=clang++-14
 # The test command's: benchmarks, clang, and for the package dpkg-shlibdeps (dpkg-dev), file and
