@@ -1,13 +1,14 @@
 #!/bin/bash
-# Installs the build in folder $1 into a scratch prefix and plays the installed game from an
-# unrelated folder: the levels come from the installed folder, a level in the working directory
-# still comes first, and a level found nowhere is reported as the working-directory file.
+# install_test.sh BUILD_DIR [CMAKE]: installs the build in BUILD_DIR into a scratch prefix and
+# plays the installed game from an unrelated folder: the levels come from the installed folder, a
+# level in the working directory still comes first, and a level found nowhere is reported as the
+# working-directory file.
 set -u
-build=$1
+build=$1 cmake=${2:-cmake}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null || exit 1
 mkdir "$scratch/elsewhere" "$scratch/empty"
 cd "$scratch/elsewhere" || exit 1
 

@@ -5,7 +5,9 @@
 
 #include "child_process.hpp"
 
-inline const std::string STEP_PROMPT = "Enter where to go (w, a, s, d): ";
+// The step prompt, held as literal text: a test that took the program's own constant would pass
+// whatever the program printed.
+inline const std::string STEP_PROMPT_TEXT = "Enter where to go (w, a, s, d): ";
 
 struct WalkEnd {
   std::string last;   // the game's last screen, or why the walk stopped early

@@ -16,7 +16,7 @@ std::string lines(std::initializer_list<std::string> rows) {
 }
 
 TEST(DrawMazeTest, FreshMazeIsUncarvedAndFullyWalled) {
-  const Maze m = DrawMaze(2, 3);
+  const Maze m = walledMaze(2, 3);
   ASSERT_EQ(m.cell.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     ASSERT_EQ(m.cell[i].size(), 3u);
@@ -34,7 +34,7 @@ TEST(DrawMazeTest, FreshMazeIsUncarvedAndFullyWalled) {
 }
 
 TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
-  Maze m = DrawMaze(2, 3);
+  Maze m = walledMaze(2, 3);
   m.cell[1][2] = FLAG;
   m.hor[1][2] = 0;
   m.ver[1][2] = 0;
@@ -44,27 +44,27 @@ TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
 }
 
 TEST(DrawMazeTest, MovedMazeKeepsItsViews) {
-  Maze first = DrawMaze(2, 2);
+  Maze first = walledMaze(2, 2);
   Maze moved = std::move(first);
   moved.cell[1][1] = BOMB;
   EXPECT_EQ(moved.c[3], BOMB);
 }
 
 TEST(DrawingTest, FreshTwoByTwo) {
-  const std::string drawing = DrawMaze(2, 2).String();
+  const std::string drawing = walledMaze(2, 2).String();
   EXPECT_EQ(drawing, lines({"+---+---+", "|   |   |", "+---+---+", "|   |   |", "+---+---+"}));
   EXPECT_EQ(drawing.size(), 50u);
 }
 
 TEST(DrawingTest, SingleCellWithPlayer) {
-  Maze m = DrawMaze(1, 1);
+  Maze m = walledMaze(1, 1);
   m.cell[0][0] = PLAYER;
   EXPECT_EQ(m.String(), lines({"+---+", "| Y |", "+---+"}));
 }
 
 // The 3 x 3 example: a flag at (1, 0) and a bomb at (1, 1) that must not show.
 Maze exampleMaze() {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   const std::uint8_t hor[3][3] = {{'-', '-', '-'}, {'-', '-', 0}, {0, 0, 0}};
   const std::uint8_t ver[3][3] = {{'|', 0, 0}, {'|', '|', '|'}, {'|', 0, 0}};
   const std::uint8_t cell[3][3] = {
@@ -88,7 +88,7 @@ TEST(DrawingTest, ThreeByThreeShowsWallsAndPlayerOnly) {
 }
 
 TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
-  Maze m = DrawMaze(2, 2);
+  Maze m = walledMaze(2, 2);
   m.hor[0][0] = 0;
   m.ver[0][0] = 0;
   m.ver[1][0] = 0;
@@ -99,12 +99,12 @@ TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
 TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {
   for (const auto& [rows, cols] :
        std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {13, 5}}) {
-    const Maze m = DrawMaze(rows, cols);
+    const Maze m = walledMaze(rows, cols);
     EXPECT_EQ(m.String().size(), static_cast<std::size_t>((2 * rows + 1) * (4 * cols + 2)));
   }
   std::string buffer = "left over from an earlier drawing";
-  buffer.resize(DrawMaze(1, 1).drawingSize());
-  DrawMaze(1, 1).drawInto(buffer);
+  buffer.resize(walledMaze(1, 1).drawingSize());
+  walledMaze(1, 1).drawInto(buffer);
   EXPECT_EQ(buffer, lines({"+---+", "|   |", "+---+"}));
 }
 

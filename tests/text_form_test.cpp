@@ -9,7 +9,7 @@
 
 namespace {
 
-TextLevel parse(const std::string& text) {
+Result<Maze> parse(const std::string& text) {
   std::istringstream in(text);
   return parseLevelText(in, "t.txt");
 }
@@ -36,9 +36,9 @@ const std::string SAMPLE =
     "+---+---+---+\n";
 
 TEST(TextFormTest, ReadsEveryMarkAndWall) {
-  const TextLevel level = parse(SAMPLE);
-  ASSERT_TRUE(level.maze) << level.error;
-  const Maze& m = *level.maze;
+  const Result<Maze> level = parse(SAMPLE);
+  ASSERT_TRUE(level) << level.why();
+  const Maze& m = *level;
   ASSERT_EQ(m.rows, 3);
   ASSERT_EQ(m.cols, 3);
   const std::uint8_t codes[3][3] = {{SPACE, FLAG, 0x00}, {BOMB, SPACE, 0xFF}, {'Y', FLAG, SPACE}};
@@ -58,17 +58,17 @@ TEST(TextFormTest, ReadsEveryMarkAndWall) {
 }
 
 TEST(TextFormTest, PrintThenParseGivesTheSameLevel) {
-  const TextLevel sample = parse(SAMPLE);
-  ASSERT_TRUE(sample.maze) << sample.error;
-  EXPECT_EQ(print(*sample.maze), SAMPLE);
+  const Result<Maze> sample = parse(SAMPLE);
+  ASSERT_TRUE(sample) << sample.why();
+  EXPECT_EQ(print(*sample), SAMPLE);
   for (const std::int64_t size : {1, 2, 7, 40}) {
     testing::internal::CaptureStderr();
-    const Maze random = randomMaze(size, 1000 + size);
+    const Maze random = randomMaze(size, 1000 + size).maze;
     testing::internal::GetCapturedStderr();
-    const TextLevel back = parse(print(random));
-    ASSERT_TRUE(back.maze) << back.error;
-    EXPECT_EQ(planes(*back.maze), planes(random)) << size;
-    EXPECT_EQ(back.maze->all_flags, random.all_flags) << size;
+    const Result<Maze> back = parse(print(random));
+    ASSERT_TRUE(back) << back.why();
+    EXPECT_EQ(planes(*back), planes(random)) << size;
+    EXPECT_EQ(back->all_flags, random.all_flags) << size;
   }
 }
 
@@ -77,9 +77,9 @@ TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
   for (const char c : SAMPLE) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string wrapped = "# a note\n\n  \n" + SAMPLE + "\n# after\n";
   for (const std::string& text : {crlf, wrapped}) {
-    const TextLevel level = parse(text);
-    ASSERT_TRUE(level.maze) << level.error;
-    EXPECT_EQ(planes(*level.maze), planes(*parse(SAMPLE).maze));
+    const Result<Maze> level = parse(text);
+    ASSERT_TRUE(level) << level.why();
+    EXPECT_EQ(planes(*level), planes(*parse(SAMPLE)));
   }
 }
 
@@ -132,9 +132,9 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
        "t.txt:4:1: unexpected text after the maze; comment lines start with '#'"},
   };
   for (const Case& c : cases) {
-    const TextLevel level = parse(c.text);
-    EXPECT_FALSE(level.maze) << c.error;
-    EXPECT_EQ(level.error, c.error);
+    const Result<Maze> level = parse(c.text);
+    EXPECT_FALSE(level) << c.error;
+    EXPECT_EQ(level.why(), c.error);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "child_process.hpp"
-#include "menu.hpp"
+#include "dialogue_texts.hpp"
 
 namespace {
 
