@@ -4,9 +4,18 @@
 # level in the working directory still comes first, and a level found nowhere is reported as the
 # working-directory file.
 set -u
-build=$1 cmake=${2:-cmake}
+build=$(cd "$1" && pwd) || exit 1
+cmake=${2:-cmake}
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# An install lists what it wrote in the build folder, the list a user uninstalls with: the one
+# from the user's own install is put back afterwards.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$scratch/manifest"
+restore() {
+  if [ -f "$scratch/manifest" ]; then cp -p "$scratch/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$scratch"
+}
+trap restore EXIT
 prefix=$scratch/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || exit 1
 mkdir "$scratch/elsewhere" "$scratch/empty"
