@@ -54,7 +54,7 @@ build() {
 
 # The fuzz targets with clang, libFuzzer and the sanitizers, in build-fuzz/.
 fuzz_build() {
-  configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER=$CLANG
+  configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER="$CLANG"
   build build-fuzz --target $(fuzz_targets)
 }
 
