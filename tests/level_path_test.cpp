@@ -64,9 +64,13 @@ TEST_F(LevelPathTest, AFolderWithoutTheLevelOrNoFolderLeavesTheLocalName) {
   EXPECT_EQ(levelPath("level1.lvl", ""), "level1.lvl");
 }
 
+TEST(LevelDirTest, TheBuiltInFolderIsWhereTheInstallPutsTheLevels) {
+  EXPECT_EQ(std::filesystem::path(levelDir(nullptr)).lexically_normal(),
+            std::filesystem::path(INSTALLED_LEVELS_DESTINATION).lexically_normal());
+}
+
 TEST(LevelDirTest, TheEnvironmentOverridesTheBuiltInFolderUnlessEmpty) {
   const std::string built_in = levelDir(nullptr);
-  EXPECT_TRUE(std::filesystem::path(built_in).is_absolute()) << built_in;
   EXPECT_EQ(levelDir(""), built_in);
   EXPECT_EQ(levelDir("/srv/levels"), "/srv/levels");
 }
