@@ -38,6 +38,10 @@ CLANG=clang++-14
 # lintian.
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
   dpkg-dev file lintian)
+# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and
+# for its tests the unit checker (systemd-analyze) and the load generator (Node.js).
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat util-linux procps netcat-openbsd)
+HOSTING_TEST_PACKAGES=(socat util-linux procps systemd nodejs)
 
 # configure DIR [cmake options...]: warnings are errors under CI.
 configure() {

@@ -16,7 +16,10 @@
 #include "random_source.hpp"
 
 std::string read_option(Console& io) {
-  return io.readTrimmed();
+  std::string answer = io.readTrimmed();
+  // No screen accepts the empty answer, so an over-long one is invalid whatever it starts with.
+  if (io.lastLineCut()) answer.clear();
+  return answer;
 }
 
 void screen_enter(Console& io) {
@@ -124,7 +127,8 @@ void start(Console& io, Game& game) {
   drawing.writeBetween(io, {}, {"\n", countLine(m, count), STEP_PROMPT});
   for (;;) {
     const std::string step = io.readTrimmed();
-    const MoveResult result = game.move(step);
+    // An over-long line names no direction, whatever it starts with; its echo is cut.
+    const MoveResult result = io.lastLineCut() ? MoveResult{} : game.move(step);
     if (result.endsGame())
       return io.write({"The Game is over: ", result.err, " ", result.msg, "\n"});
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
