@@ -12,6 +12,7 @@
 #include "dialogue_texts.hpp"
 #include "huge_pages.hpp"
 #include "level_file.hpp"
+#include "level_path.hpp"
 #include "random_source.hpp"
 
 std::string read_option(Console& io) {
@@ -37,8 +38,8 @@ void screen_game_choose(Console& io) {
     const std::string choice = read_option(io);
     if (choice == "1") return play_random_game(io, 3, clockSeed());
     if (choice == "2") return play_random_game(io, 5, clockSeed());
-    if (choice == "3") return playLevelFile(io, "level1.lvl");
-    if (choice == "4") return playLevelFile(io, "level2.lvl");
+    if (choice == "3") return playLevelFile(io, findLevel("level1.lvl"));
+    if (choice == "4") return playLevelFile(io, findLevel("level2.lvl"));
     io.write(INVALID_ANSWER);
   }
 }
