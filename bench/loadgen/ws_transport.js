@@ -10,11 +10,30 @@ class Connection extends EventEmitter {
   constructor(ws) {
     super();
     this.ws = ws;
-    ws.on('message', (data) => this.emit('data', data));
+    // The server sends the game's first bytes right behind its handshake, and ws hands them over
+    // in the same turn as 'open', before whoever awaited connect() can listen: they wait here
+    // until the first 'data' listener, and a close that came meanwhile waits behind them.
+    this.early = [];
+    this.closedEarly = false;
+    ws.on('message', (data) => (this.early ? this.early.push(data) : this.emit('data', data)));
     ws.on('error', (err) => {
       if (this.listenerCount('error') > 0) this.emit('error', err);
     });
-    ws.on('close', () => this.emit('close', false));
+    ws.on('close', () => {
+      if (this.early) this.closedEarly = true;
+      else this.emit('close', false);
+    });
+    this.on('newListener', (event) => {
+      if (event === 'data' && this.early) setImmediate(() => this.handOverEarly());
+    });
+  }
+
+  handOverEarly() {
+    if (!this.early) return;
+    const early = this.early;
+    this.early = null;
+    for (const data of early) this.emit('data', data);
+    if (this.closedEarly) this.emit('close', false);
   }
 
   write(buf, callback) {
