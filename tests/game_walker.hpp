@@ -4,8 +4,7 @@
 #include <string>
 
 #include "child_process.hpp"
-
-inline const std::string STEP_PROMPT = "Enter where to go (w, a, s, d): ";
+#include "screen_texts.hpp"
 
 struct WalkEnd {
   std::string last;   // the game's last screen, or why the walk stopped early
