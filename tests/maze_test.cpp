@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include "game.hpp"
+
 namespace {
 
 // Joins drawing lines, each given without its line end.
@@ -94,6 +96,48 @@ TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
   m.ver[1][0] = 0;
   m.cell[0][0] = PLAYER;
   EXPECT_EQ(m.String(), lines({"+---+---+", "| Y |   |", "+---+---+", "|   |   |", "+---+---+"}));
+}
+
+// A level file may hold any byte in a wall slot, and only '-' above a cell and '|' on its left are
+// walls. Every byte sits in an inside slot of each plane here; each slot must be drawn as a wall
+// exactly when a step through it, from either side, is refused.
+TEST(DrawingTest, EveryWallByteIsDrawnAsItIsWalked) {
+  const int n = 17;  // 16 x 17 inside slots a plane: room for all 256 bytes
+  Maze m = DrawMaze(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      m.cell[i][j] = SPACE;
+      if (i > 0) m.hor[i][j] = static_cast<std::uint8_t>((i - 1) * n + j);
+      if (j > 0) m.ver[i][j] = static_cast<std::uint8_t>((j - 1) * n + i + 0x40);
+    }
+  const std::string drawing = m.String();
+  const auto line = [&](int k) {
+    return drawing.substr(static_cast<std::size_t>(k) * (4 * n + 2));
+  };
+  const auto refused = [&](int i, int j, const char* step) {
+    m.position_i = i;
+    m.position_j = j;
+    m.cell[i][j] = PLAYER;
+    const bool wall = m.move(step).err.has_value();
+    m.cell[m.position_i][m.position_j] = SPACE;
+    return wall;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const std::string where = std::to_string(i) + "," + std::to_string(j);
+      if (i > 0) {
+        const bool wall = m.hor[i][j] == '-';
+        EXPECT_EQ(line(2 * i).substr(4 * j, 4), wall ? "+---" : "+   ") << where;
+        EXPECT_EQ(refused(i, j, "w"), wall) << where;
+        EXPECT_EQ(refused(i - 1, j, "s"), wall) << where;
+      }
+      if (j > 0) {
+        const bool wall = m.ver[i][j] == '|';
+        EXPECT_EQ(line(2 * i + 1)[4 * j], wall ? '|' : ' ') << where;
+        EXPECT_EQ(refused(i, j, "a"), wall) << where;
+        EXPECT_EQ(refused(i, j - 1, "d"), wall) << where;
+      }
+    }
 }
 
 TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {

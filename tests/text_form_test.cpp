@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "carving.hpp"
-#include "level_file.hpp"
+#include "level_fixtures.hpp"
 
 namespace {
 
@@ -18,11 +18,6 @@ std::string print(const Maze& m) {
   std::ostringstream out;
   writeLevelText(m, out);
   return out.str();
-}
-
-std::string planes(const Maze& m) {
-  const std::vector<std::uint8_t> data = levelDataOf(m);
-  return std::string(data.begin(), data.end());
 }
 
 // Every mark the text form knows, a loop, and walls inside and on the border.
