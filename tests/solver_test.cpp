@@ -51,6 +51,14 @@ TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
       "+   +---+---+---+\n"
       "| B             |\n"
       "+---+---+---+---+\n",
+      // Flags on the way to other flags, and branches leaving from a flag.
+      "+---+---+---+\n"
+      "|     F   B |\n"
+      "+---+   +---+\n"
+      "| F   F   F |\n"
+      "+---+   +---+\n"
+      "|     F     |\n"
+      "+---+---+---+\n",
   };
   for (const std::string& text : levels) {
     Maze m = levelFromText(text);
@@ -68,6 +76,22 @@ TEST(SolverTest, OneFlagIsReachedByTheShortestWay) {
                                "| F     |\n"
                                "+---+---+\n"));
   EXPECT_EQ(walk.steps, "dsa");
+}
+
+// One corridor with a flag in every cell but the start: each flag lies on the way to the next, and
+// only the walk to the far end collects them all.
+TEST(SolverTest, FlagsInARowAreCollectedOnTheWay) {
+  Maze m = levelFromText(
+      "+---+---+---+\n"
+      "|     F   F |\n"
+      "+---+---+   +\n"
+      "| F   F   F |\n"
+      "+   +---+---+\n"
+      "| F   F   F |\n"
+      "+---+---+---+\n");
+  const Walk walk = solveLevel(m);
+  EXPECT_EQ(walk.steps, "ddsaasdd");
+  EXPECT_EQ(play(m, walk.steps), "won");
 }
 
 TEST(SolverTest, RandomLevelsWithFlagsAreAlwaysWon) {

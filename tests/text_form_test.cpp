@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "carving.hpp"
+#include "level_file.hpp"
 #include "level_fixtures.hpp"
 
 namespace {
@@ -67,6 +68,59 @@ TEST(TextFormTest, PrintThenParseGivesTheSameLevel) {
   }
 }
 
+TEST(TextFormTest, CellCodesInEitherCaseOfHexadecimal) {
+  const std::pair<std::string, std::uint8_t> cases[] = {
+      {"#0A", 0x0A}, {"#a0", 0xA0}, {"#AF", 0xAF}, {"#Fe", 0xFE}, {"#bC", 0xBC}, {"#9D", 0x9D},
+  };
+  for (const auto& [mark, code] : cases) {
+    const TextLevel level = parse("+---+\n|" + mark + "|\n+---+\n");
+    ASSERT_TRUE(level.maze) << mark << ": " << level.error;
+    EXPECT_EQ(level.maze->cell[0][0], code) << mark;
+  }
+}
+
+// The text of an n x n maze made line by line as it is read, so that the largest side costs no
+// 128 MiB of text: every wall closed, every cell empty but the last, which holds a flag.
+class ClosedMazeText : public std::streambuf {
+ public:
+  explicit ClosedMazeText(std::size_t n) : lines_(2 * n + 1) {
+    for (std::size_t j = 0; j < n; ++j) {
+      wall_ += "+---";
+      cells_ += "|   ";
+    }
+    wall_ += "+\n";
+    cells_ += "|\n";
+    last_ = cells_;
+    last_.replace(last_.size() - 4, 1, "F");
+  }
+
+ protected:
+  int_type underflow() override {
+    if (line_ == lines_) return traits_type::eof();
+    std::string& text = line_ % 2 == 0 ? wall_ : line_ + 2 == lines_ ? last_ : cells_;
+    ++line_;
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text[0]);
+  }
+
+ private:
+  std::string wall_, cells_, last_;
+  std::size_t lines_, line_ = 0;
+};
+
+TEST(TextFormTest, ReadsAMazeOfTheLargestSide) {
+  ClosedMazeText text(MAX_LEVEL_SIDE);
+  std::istream in(&text);
+  const TextLevel level = parseLevelText(in, "big.txt");
+  ASSERT_TRUE(level.maze) << level.error;
+  const Maze& m = *level.maze;
+  EXPECT_EQ(m.rows, MAX_LEVEL_SIDE);
+  EXPECT_EQ(m.cols, MAX_LEVEL_SIDE);
+  EXPECT_EQ(m.all_flags, 1);
+  EXPECT_EQ(m.cell[MAX_LEVEL_SIDE - 1][MAX_LEVEL_SIDE - 1], FLAG);
+  EXPECT_EQ(m.cell[MAX_LEVEL_SIDE - 1][MAX_LEVEL_SIDE - 2], SPACE);
+}
+
 TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
   std::string crlf;
   for (const char c : SAMPLE) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -79,6 +133,9 @@ TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
 }
 
 TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
+  std::string widestTop = "+";
+  for (int j = 0; j < MAX_LEVEL_SIDE; ++j) widestTop += "---+";
+  widestTop += "\n";
   const std::string top = "+---+\n";
   const std::string cell = "|   |\n";
   const std::string two = "+---+---+\n";
@@ -92,6 +149,9 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
       {"hello\n", "t.txt:1:1: expected the top line of the maze, such as '+---+---+', not 'h'"},
       {"+---+--\n",
        "t.txt:1:8: the top line of a maze n cells wide has 4n+1 characters, this one 7"},
+      {widestTop,
+       "t.txt:2:1: the maze ends early: a level is square, and a 4096 x 4096 maze has 8193 lines, "
+       "this one 1"},
       {"+" + std::string(4 * 4097, '-') + "\n",
        "t.txt:1:16386: the maze is wider than 4096 cells, the largest side a level may have"},
       {"+ - +\n" + cell + top, "t.txt:1:2: expected '---': the border is closed"},
@@ -109,6 +169,12 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
        "' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)"},
       {top + "|#g0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
       {top + "|#0z|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
+      // The characters just outside the digits and letters, in ASCII order.
+      {top + "|#/0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#:0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#@0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#0G|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
+      {top + "|#0`|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
       {top + "|  \n" + top, "t.txt:2:4: the line ends early: the maze is 5 characters wide"},
       {top + "|   | x\n" + top, "t.txt:2:6: the line goes on past the right border"},
       {top + cell + "+   +\n", "t.txt:3:2: expected '---': the border is closed"},

@@ -125,6 +125,11 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
        "on it ends with a flag\n"
        "miscounted.lvl: warning: the flag at (0, 1) cannot be reached from (0, 0) without "
        "stepping on a bomb\n"},
+      {{"show", "miscounted.lvl"},
+       0,
+       "miscounted.lvl: warning: the level's flag count is 2 but 1 cell holds a flag, so no game "
+       "on it ends with a flag; the text form keeps no count, build counts the flag cells\n",
+       blocked},
       {{"random", "--size", "4097", "-o", "r.lvl"}, 64, "trapwalk-level random: --size must", ""},
       {{"random", "--size", "3", "--seed", "1e3", "-o", "r.lvl"},
        64,
