@@ -7,13 +7,13 @@
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
-#include "quiet_maze.hpp"
+#include "random_mazes.hpp"
 
 namespace {
 
 void BM_String(benchmark::State& state) {
   const std::int64_t side = state.range(0);
-  const Maze& m = quietRandomMaze(side);
+  const Maze& m = sharedRandomMaze(side);
   for (auto _ : state) {
     std::string drawing = m.String();
     benchmark::DoNotOptimize(drawing.data());
@@ -25,7 +25,7 @@ BENCHMARK(BM_String)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawIntoReusedBuffer(benchmark::State& state) {
   const std::int64_t side = state.range(0);
-  const Maze& m = quietRandomMaze(side);
+  const Maze& m = sharedRandomMaze(side);
   std::vector<char> drawing(m.drawingSize());
   for (auto _ : state) {
     m.drawInto(drawing);

@@ -12,7 +12,7 @@
 
 #include "bench_sizes.hpp"
 #include "level_file.hpp"
-#include "quiet_maze.hpp"
+#include "random_mazes.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ const std::vector<Bytes>& levelSet(std::int64_t side) {
   std::vector<Bytes>& levels = made[side];
   const std::int64_t count = std::clamp<std::int64_t>((4 << 20) / (3 * side * side), 1, 256);
   for (std::int64_t seed = 1; seed <= count; ++seed) {
-    const Maze m = freshQuietMaze(side, seed);
+    const Maze m = freshRandomMaze(side, seed);
     levels.push_back(encodeLevel(m, static_cast<std::uint32_t>(m.all_flags)));
   }
   return levels;
@@ -56,9 +56,9 @@ void BM_LoadLevelFromMemory(benchmark::State& state) {
   const std::vector<Bytes>& levels = levelSet(side);
   std::size_t next = 0;
   for (auto _ : state) {
-    LevelLoad load = readLevelBytes(levels[next++ % levels.size()], "bench.lvl");
-    if (!load.maze) state.SkipWithError(load.error.c_str());
-    benchmark::DoNotOptimize(load.maze);
+    Result<Level> load = readLevelBytes(levels[next++ % levels.size()], "bench.lvl");
+    if (!load) state.SkipWithError(load.why().c_str());
+    benchmark::DoNotOptimize(load);
   }
   reportLevel(state, side);
 }
@@ -69,9 +69,9 @@ void BM_LoadLevelFromFile(benchmark::State& state) {
   const std::vector<std::string> paths = levelPaths(side);
   std::size_t next = 0;
   for (auto _ : state) {
-    LevelLoad load = readLevelFile(paths[next++ % paths.size()]);
-    if (!load.maze) state.SkipWithError(load.error.c_str());
-    benchmark::DoNotOptimize(load.maze);
+    Result<Level> load = readLevelFile(paths[next++ % paths.size()]);
+    if (!load) state.SkipWithError(load.why().c_str());
+    benchmark::DoNotOptimize(load);
   }
   for (const std::string& path : paths) std::remove(path.c_str());
   reportLevel(state, side);

@@ -78,8 +78,12 @@ void checkDrawing(const Maze& m, std::string& drawing) {
 }
 
 bool isRefusal(const MoveResult& r) {
-  return r.err == CANT_MOVE_UP || r.err == CANT_MOVE_DOWN || r.err == CANT_MOVE_LEFT ||
-         r.err == CANT_MOVE_RIGHT;
+  return r.outcome == Outcome::Refused;
+}
+
+bool refusalText(std::string_view err) {
+  return err == CANT_MOVE_UP || err == CANT_MOVE_DOWN || err == CANT_MOVE_LEFT ||
+         err == CANT_MOVE_RIGHT;
 }
 
 }  // namespace
@@ -87,10 +91,10 @@ bool isRefusal(const MoveResult& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::size_t length = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
-  LevelLoad load = readLevelBytes({data + 2, length}, "fuzz.lvl");
-  if (!load.maze || load.maze->rows > static_cast<std::int64_t>(MAX_SIDE)) return 0;
-  Maze& m = *load.maze;
-  m.cell[0][0] = PLAYER;
+  Result<Level> load = readLevelBytes({data + 2, length}, "fuzz.lvl");
+  if (!load || load->maze.rows > static_cast<std::int64_t>(MAX_SIDE)) return 0;
+  Game game(std::move(load->maze));
+  const Maze& m = game.maze();
   const Plane hor = planeOf(m.hor), ver = planeOf(m.ver);
   std::string drawing;
   checkDrawing(m, drawing);
@@ -103,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto to = aim(m, step);
     const bool ontoFlag =
         to && inside(m, to->first, to->second) && m.cell[to->first][to->second] == FLAG;
-    const MoveResult r = m.move(step);
+    const MoveResult r = game.move(step);
+    check(isRefusal(r) == refusalText(r.err), "a refusal and only a refusal has a refusal's text");
     if (isRefusal(r)) {
       check(r.msg.empty(), "a refusal has no message");
       check(stateOf(m) == before, "a refused step changes nothing");
@@ -116,8 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(inside(m, m.position_i, m.position_j), "the player stays on the grid");
     check(m.flags <= ontoFlags, "only flags stepped on are counted");
     check(planeOf(m.hor) == hor && planeOf(m.ver) == ver, "no step changes a wall");
-    if (r.err == BOOM || r.err == LAST_FLAG) break;
-    check(!r.err || isRefusal(r), "errors are refusals, a bomb or the last flag");
+    check((r.err == BOOM) == (r.outcome == Outcome::Bomb), "a bomb and only a bomb is boom");
+    check((r.err == LAST_FLAG) == (r.outcome == Outcome::LastFlag), "the last flag's text");
+    if (r.endsGame()) {
+      check(game.over(), "a game that ended is over");
+      break;
+    }
+    check(r.err.empty() || isRefusal(r), "errors are refusals, a bomb or the last flag");
     checkDrawing(m, drawing);
   }
   return 0;

@@ -34,15 +34,15 @@ std::vector<std::uint8_t> inflatedStart(std::span<const std::uint8_t> stream, st
   return out;
 }
 
-void checkRefusal(const LevelLoad& load) {
-  check(!load.error.empty(), "a refusal says why");
-  check(load.error.find('\n') == std::string::npos, "a refusal is one line");
-  check(load.error.starts_with("fuzz.lvl: "), "a refusal names the file");
+void checkRefusal(const Result<Level>& load) {
+  check(!load.why().empty(), "a refusal says why");
+  check(load.why().find('\n') == std::string::npos, "a refusal is one line");
+  check(load.why().starts_with("fuzz.lvl: "), "a refusal names the file");
 }
 
-void checkMaze(const LevelLoad& load, std::span<const std::uint8_t> file) {
-  const Maze& m = *load.maze;
-  check(load.error.empty(), "a loaded level has no refusal");
+void checkMaze(const Result<Level>& load, std::span<const std::uint8_t> file) {
+  const Maze& m = load->maze;
+  check(load.why().empty(), "a loaded level has no refusal");
   check(m.rows == m.cols && m.rows >= 1 && m.rows <= MAX_LEVEL_SIDE, "a square within bounds");
   check(file.size() >= LEVEL_HEADER_SIZE, "a level needs its whole header");
   check(littleEndian(&file[20]) == m.cols && littleEndian(&file[24]) == m.rows,
@@ -60,8 +60,8 @@ void checkMaze(const LevelLoad& load, std::span<const std::uint8_t> file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  const LevelLoad load = readLevelBytes(file, "fuzz.lvl");
-  if (load.maze)
+  const Result<Level> load = readLevelBytes(file, "fuzz.lvl");
+  if (load)
     checkMaze(load, file);
   else
     checkRefusal(load);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 // Fills a buffer with up to its size in bytes of compressed input; returns how many, 0 once the
@@ -25,8 +26,9 @@ class BoundedInflater {
   BoundedInflater(const BoundedInflater&) = delete;
   BoundedInflater& operator=(const BoundedInflater&) = delete;
 
-  // False when the input does not begin with a valid zlib stream header; nothing can be read.
-  bool streamHeaderValid() const { return valid_; }
+  // Why nothing can be read: the input does not begin with a valid zlib stream header, or the
+  // inflater could not start. Empty when the stream is open.
+  const std::string& failure() const { return failure_; }
 
   // Fills out with the next inflated bytes and returns how many it wrote: fewer than out.size()
   // only once the stream has ended or broken off. Damaged or truncated data and a wrong or
@@ -40,6 +42,7 @@ class BoundedInflater {
   std::array<std::uint8_t, CHUNK> chunk_;
   z_stream stream_{};
   bool valid_ = false;
+  std::string failure_;
   bool ended_ = false;
 };
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "diag_log.hpp"
+#include "direction.hpp"
 #include "flag_token.hpp"
 #include "huge_pages.hpp"
 #include "random_source.hpp"
@@ -35,98 +35,110 @@ struct WalkState {
   bool root() const { return (bits >> 13) & 1; }
 };
 
-constexpr std::array<std::int64_t, 4> ROW_STEP = {-1, 1, 0, 0};
-constexpr std::array<std::int64_t, 4> COL_STEP = {0, 0, 1, -1};
+Direction direction(int code) {
+  return static_cast<Direction>(code);
+}
 
 std::array<std::uint8_t, 4> drawOrder() {
-  std::array<std::uint8_t, 4> order = {up, down, right, left};
+  std::array<std::uint8_t, 4> order;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = static_cast<std::uint8_t>(DIRECTIONS[k]);
   randomSource().shuffle(order);
   return order;
 }
 
-}  // namespace
-
-void Maze::generator() {
-  const std::int64_t grid_rows = static_cast<std::int64_t>(cell.size());
-  const std::int64_t grid_cols = static_cast<std::int64_t>(cell[0].size());
-  const auto row = static_cast<std::int64_t>(randomSource().below(grid_rows));
-  const auto col = static_cast<std::int64_t>(randomSource().below(grid_cols));
-  recursion(row, col);
-  placeMines();
+// Opens the wall between (row, col) and its neighbour (r, c) in direction d.
+void openWall(Maze& m, Direction d, std::int64_t row, std::int64_t col, std::int64_t r,
+              std::int64_t c) {
+  switch (d) {
+    case Direction::up:
+      m.hor[row][col] = 0;
+      break;
+    case Direction::down:
+      m.hor[r][c] = 0;
+      break;
+    case Direction::right:
+      m.ver[r][c] = 0;
+      break;
+    case Direction::left:
+      m.ver[row][col] = 0;
+      break;
+  }
 }
+
+// Where the carving walk starts: a cell drawn at random.
+void carveRandomPassages(Maze& m) {
+  const auto row =
+      static_cast<std::int64_t>(randomSource().below(static_cast<std::uint64_t>(m.rows)));
+  const auto col =
+      static_cast<std::int64_t>(randomSource().below(static_cast<std::uint64_t>(m.cols)));
+  carveFrom(m, row, col);
+}
+
+}  // namespace
 
 // The nested carving step, run on an explicit walk: a cell's directions are tried one at a time,
 // and a neighbour opened by one direction is finished before the next direction is tried, so the
 // draws and the direction tests come in the same order as in the nested form.
-void Maze::recursion(std::int64_t row, std::int64_t col) {
-  const std::int64_t grid_rows = static_cast<std::int64_t>(cell.size());
-  const std::int64_t grid_cols = static_cast<std::int64_t>(cell[0].size());
+void carveFrom(Maze& m, std::int64_t row, std::int64_t col) {
+  const std::int64_t grid_rows = m.rows;
+  const std::int64_t grid_cols = m.cols;
   const auto cells = static_cast<std::size_t>(grid_rows * grid_cols);
   const auto walk = std::make_unique_for_overwrite<WalkState[]>(cells);
   preferHugePages(walk.get(), cells * sizeof(WalkState));
   auto at = [&](std::int64_t r, std::int64_t c) -> WalkState& { return walk[r * grid_cols + c]; };
 
-  cell[row][col] = SPACE;
+  m.cell[row][col] = SPACE;
   at(row, col) = WalkState::entered(drawOrder(), 0, true);
   for (;;) {
     WalkState& state = at(row, col);
     if (state.tried() == 4) {
       if (state.root()) return;
       const int back = state.from();
-      row -= ROW_STEP[back];
-      col -= COL_STEP[back];
+      row -= rowStep(direction(back));
+      col -= colStep(direction(back));
       continue;
     }
     const int wall = state.nextDirection();
-    const std::int64_t r = row + ROW_STEP[wall];
-    const std::int64_t c = col + COL_STEP[wall];
-    if (r < 0 || r >= grid_rows || c < 0 || c >= grid_cols || cell[r][c] != 0) continue;
-    switch (wall) {
-      case up:
-        hor[row][col] = 0;
-        break;
-      case down:
-        hor[r][c] = 0;
-        break;
-      case right:
-        ver[r][c] = 0;
-        break;
-      case left:
-        ver[row][col] = 0;
-        break;
-    }
+    const std::int64_t r = row + rowStep(direction(wall));
+    const std::int64_t c = col + colStep(direction(wall));
+    if (r < 0 || r >= grid_rows || c < 0 || c >= grid_cols || m.cell[r][c] != 0) continue;
+    openWall(m, direction(wall), row, col, r, c);
     row = r;
     col = c;
-    cell[row][col] = SPACE;
+    m.cell[row][col] = SPACE;
     at(row, col) = WalkState::entered(drawOrder(), wall, false);
   }
 }
 
-Placement Maze::placeMines() {
+Placement placeMines(Maze& m) {
   Placement placed;
-  for (std::int64_t i = 0; i < static_cast<std::int64_t>(cell.size()); ++i) {
-    for (std::int64_t j = 0; j < static_cast<std::int64_t>(cell[i].size()); ++j) {
-      if ((i == 0 && j == 0) || closedSides(i, j) != 3) continue;
+  for (std::int64_t i = 0; i < m.rows; ++i) {
+    for (std::int64_t j = 0; j < m.cols; ++j) {
+      if ((i == 0 && j == 0) || m.closedSides(i, j) != 3) continue;
       if (randomSource().below(2) == 1) {
-        cell[i][j] = BOMB;
+        m.cell[i][j] = BOMB;
         ++placed.bombs;
       } else {
-        cell[i][j] = FLAG;
-        ++all_flags;
+        m.cell[i][j] = FLAG;
+        ++m.all_flags;
         ++placed.flags;
-        foldToken(placed.accumulator, *this, i, j);
+        foldToken(placed.accumulator, m, i, j);
       }
     }
   }
-  const std::string test;
-  logRecord(test + "\n" + toHex(placed.accumulator) + "\nMines:" + std::to_string(placed.bombs) +
-            " Flags:" + std::to_string(all_flags));
   return placed;
 }
 
-Maze randomMaze(std::int64_t size, std::int64_t seed) {
+std::string placementRecord(const Placement& placed) {
+  return "\n" + toHex(placed.accumulator) + "\nMines:" + std::to_string(placed.bombs) +
+         " Flags:" + std::to_string(placed.flags);
+}
+
+RandomLevel randomMaze(std::int64_t size, std::int64_t seed) {
   randomSource().seed(seed);
-  Maze m = DrawMaze(size, size);
-  m.generator();
-  return m;
+  Maze m = walledMaze(size, size);
+  carveRandomPassages(m);
+  Placement placed = placeMines(m);
+  return {std::move(m), placed};
 }

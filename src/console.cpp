@@ -40,7 +40,7 @@ bool writeAll(int fd, iovec* parts, int count) {
 
 }  // namespace
 
-void Console::write(std::initializer_list<std::string_view> pieces) {
+void Console::write(std::span<const std::string_view> pieces) {
   std::array<iovec, MAX_PIECES> parts;
   int count = 0;
   for (std::string_view piece : pieces) {
@@ -71,7 +71,13 @@ std::string Console::readTrimmed() {
     case LineReader::Status::Failed:
       break;
   }
-  fail(std::string("read standard input: ") + std::strerror(in_.errorNumber()), 1);
+  const std::string why = std::string("read standard input: ") + std::strerror(in_.errorNumber());
+  // The message goes to standard error; the prompt's line on standard output ends first, so
+  // that a console showing both has the message on a line of its own. Output that fails here
+  // changes nothing: the run is ending for the read.
+  iovec end{const_cast<char*>("\n"), 1};
+  writeAll(out_, &end, 1);
+  fail(why, 1);
 }
 
 void Console::fail(std::string_view message, int status) {

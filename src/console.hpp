@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,15 @@ class Console {
   // A screen is a handful of texts, gathered without allocating; more than MAX_PIECES still
   // work, in more than one call.
   static constexpr std::size_t MAX_PIECES = 16;
-  void write(std::initializer_list<std::string_view> pieces);
+  void write(std::span<const std::string_view> pieces);
+  void write(std::initializer_list<std::string_view> pieces) {
+    write(std::span(pieces.begin(), pieces.size()));
+  }
   void write(std::string_view text) { write({text}); }
 
   // The next input line with its white space trimmed. When input has ended, the run ends
-  // cleanly (a line end, status 0); when reading fails, with a message and status 1.
+  // cleanly (a line end, status 0); when reading fails, the prompt's line is ended too, then
+  // the run ends with a message on standard error and status 1.
   std::string readTrimmed();
 
   // Writes "message\n" to standard error and ends the process with status.

@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <string>
 
-void logRecord(std::string_view text) {
+std::string logLine(std::string_view text) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -14,5 +13,13 @@ void logRecord(std::string_view text) {
   std::string record(prefix, length);
   record.append(text);
   record.push_back('\n');
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, record.data(), record.size());
+  return record;
+}
+
+void writeLogLine(std::string_view line) {
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void logRecord(std::string_view text) {
+  writeLogLine(logLine(text));
 }

@@ -34,6 +34,14 @@ void foldToken(Flag& acc, const Maze& m, std::int64_t i, std::int64_t j) {
   for (std::size_t k = 0; k < acc.size(); ++k) acc[k] ^= digest[k];
 }
 
+Flag foldAllFlags(const Maze& m) {
+  Flag acc{};
+  for (std::int64_t i = 0; i < m.rows; ++i)
+    for (std::int64_t j = 0; j < m.cols; ++j)
+      if (m.cell[i][j] == FLAG) foldToken(acc, m, i, j);
+  return acc;
+}
+
 bool flagVerdict(const Flag& acc) {
   return toHex(md5(acc)) == EXPECTED_FLAG_DIGEST;
 }

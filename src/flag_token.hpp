@@ -17,6 +17,10 @@ std::string flagToken(const Maze& m, std::int64_t i, std::int64_t j);
 // XORs the MD5 digest of the flag token of (i, j) into acc.
 void foldToken(Flag& acc, const Maze& m, std::int64_t i, std::int64_t j);
 
+// The accumulator of every flag cell of m folded in: what collecting them all gives, in any
+// order, since XOR does not mind the order.
+Flag foldAllFlags(const Maze& m);
+
 // True when the MD5 digest of the 16 bytes of acc equals EXPECTED_FLAG_DIGEST.
 bool flagVerdict(const Flag& acc);
 

@@ -1,16 +1,37 @@
 #include "game.hpp"
 
+#include <utility>
+
 #include "flag_token.hpp"
 
 namespace {
 
-std::optional<std::string_view> refusal(const Maze& m, std::string_view step, std::int64_t i,
-                                        std::int64_t j) {
-  if (step == "w" && m.closedTop(i, j)) return CANT_MOVE_UP;
-  if (step == "s" && m.closedBottom(i, j)) return CANT_MOVE_DOWN;
-  if (step == "a" && m.closedLeft(i, j)) return CANT_MOVE_LEFT;
-  if (step == "d" && m.closedRight(i, j)) return CANT_MOVE_RIGHT;
-  return std::nullopt;
+bool closed(const Maze& m, Direction d, std::int64_t i, std::int64_t j) {
+  switch (d) {
+    case Direction::up:
+      return m.closedTop(i, j);
+    case Direction::down:
+      return m.closedBottom(i, j);
+    case Direction::left:
+      return m.closedLeft(i, j);
+    case Direction::right:
+      return m.closedRight(i, j);
+  }
+  return true;
+}
+
+std::string_view refusalText(Direction d) {
+  switch (d) {
+    case Direction::up:
+      return CANT_MOVE_UP;
+    case Direction::down:
+      return CANT_MOVE_DOWN;
+    case Direction::left:
+      return CANT_MOVE_LEFT;
+    case Direction::right:
+      return CANT_MOVE_RIGHT;
+  }
+  return {};
 }
 
 }  // namespace
@@ -22,34 +43,45 @@ std::string finalFlagMessage(const Flag& flag) {
   return "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
 }
 
-MoveResult Maze::move(std::string_view step) {
-  const std::int64_t i = position_i;
-  const std::int64_t j = position_j;
-  if (const auto refused = refusal(*this, step, i, j)) return {refused, {}};
+Game::Game(Maze maze) : maze_(std::move(maze)) {
+  maze_.cell[maze_.position_i][maze_.position_j] = PLAYER;
+}
 
-  std::int64_t i2 = i;
-  std::int64_t j2 = j;
-  if (step == "w") i2 = i - 1;
-  if (step == "s") i2 = i + 1;
-  if (step == "a") j2 = j - 1;
-  if (step == "d") j2 = j + 1;
+MoveResult Game::move(std::string_view step) {
+  if (const auto d = directionOfStep(step)) return move(*d);
+  return {};
+}
 
-  cell[i][j] = SPACE;
-  position_i = i2;
-  position_j = j2;
-  std::uint8_t& arrived = cell[i2][j2];
-  if (arrived == SPACE) arrived = PLAYER;
+MoveResult Game::move(Direction direction) {
+  if (over_) return {};
+  Maze& m = maze_;
+  const std::int64_t i = m.position_i;
+  const std::int64_t j = m.position_j;
+  if (closed(m, direction, i, j)) return {Outcome::Refused, refusalText(direction), {}};
 
-  if (arrived == FLAG) {
-    foldToken(flag, *this, i2, j2);
+  const std::int64_t i2 = i + rowStep(direction);
+  const std::int64_t j2 = j + colStep(direction);
+  m.cell[i][j] = SPACE;
+  m.position_i = i2;
+  m.position_j = j2;
+  std::uint8_t& arrived = m.cell[i2][j2];
+  if (arrived == SPACE) {
     arrived = PLAYER;
-    ++flags;
-    if (flags != all_flags) return {std::nullopt, "you found a flag"};
-    return {LAST_FLAG, finalFlagMessage(flag)};
+    return {Outcome::Moved, {}, {}};
+  }
+  if (arrived == FLAG) {
+    foldToken(m.flag, m, i2, j2);
+    arrived = PLAYER;
+    ++m.flags;
+    if (m.flags != m.all_flags) return {Outcome::Flag, {}, std::string(FOUND_A_FLAG)};
+    over_ = true;
+    return {Outcome::LastFlag, LAST_FLAG, finalFlagMessage(m.flag)};
   }
   if (arrived == BOMB) {
     arrived = EXPLODED;
-    return {BOOM, ". You have found a bomb"};
+    over_ = true;
+    return {Outcome::Bomb, BOOM, std::string(FOUND_A_BOMB)};
   }
-  return {};
+  // Any other code (a level may hold one) stays where it is, under no mark.
+  return {Outcome::Moved, {}, {}};
 }

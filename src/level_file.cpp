@@ -74,74 +74,68 @@ LevelHeader readHeader(Source& source) {
   return header;
 }
 
-// Sizes the grid can be built for; empty when they are fine.
-std::string sizeProblem(const LevelHeader& h) {
+// Sizes the grid can be built for.
+Result<Done> checkSize(const LevelHeader& h) {
   if (h.rows != h.cols)
-    return "the level is not square: " + std::to_string(h.rows) + " rows, " +
-           std::to_string(h.cols) + " columns";
-  if (h.rows == 0) return "the level has no cells (side 0)";
+    return Failure{"the level is not square: " + std::to_string(h.rows) + " rows, " +
+                   std::to_string(h.cols) + " columns"};
+  if (h.rows == 0) return Failure{"the level has no cells (side 0)"};
   if (h.rows > MAX_LEVEL_SIDE)
-    return "side " + std::to_string(h.rows) + " is larger than " + std::to_string(MAX_LEVEL_SIDE);
-  return {};
+    return Failure{"side " + std::to_string(h.rows) + " is larger than " +
+                   std::to_string(MAX_LEVEL_SIDE)};
+  return Done{};
 }
 
 // A step up from row 0 or left from column 0 must meet a wall, or it would leave the grid.
-std::string borderProblem(const Maze& m) {
+Result<Done> checkBorder(const Maze& m) {
   for (std::int64_t j = 0; j < m.cols; ++j)
     if (m.hor[0][j] != HOR_WALL)
-      return "the top border is open above cell (0, " + std::to_string(j) + ")";
+      return Failure{"the top border is open above cell (0, " + std::to_string(j) + ")"};
   for (std::int64_t i = 0; i < m.rows; ++i)
     if (m.ver[i][0] != VER_WALL)
-      return "the left border is open beside cell (" + std::to_string(i) + ", 0)";
-  return {};
+      return Failure{"the left border is open beside cell (" + std::to_string(i) + ", 0)"};
+  return Done{};
 }
 
 template <typename Source>
-LevelLoad readLevel(Source& source, const std::string& name) {
-  LevelLoad load;
-  load.header = readHeader(source);
+Result<Level> readLevel(Source& source, const std::string& name) {
+  const LevelHeader header = readHeader(source);
+  // A read error is the real reason whatever check it then trips.
   auto refuse = [&](const std::string& why) {
-    load.error = source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
-                                     : name + ": " + why;
-    return std::move(load);
+    return Failure{source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
+                                       : name + ": " + why};
   };
-  if (const std::string why = sizeProblem(load.header); !why.empty()) return refuse(why);
+  if (const auto size = checkSize(header); !size) return refuse(size.why());
 
-  const auto n = static_cast<std::int64_t>(load.header.rows);
+  const auto n = static_cast<std::int64_t>(header.rows);
   const auto needed = static_cast<std::size_t>(3 * n * n);
   BoundedInflater level([&](std::span<std::uint8_t> b) { return source(b); });
-  if (!level.streamHeaderValid()) return refuse("the data after the header is not a zlib stream");
+  if (!level.failure().empty()) return refuse(level.failure());
   StreamedMaze loaded = LoadMazeStreamed(
-      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, load.header.flags);
+      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, header.flags);
   if (loaded.bytes < needed)
     return refuse("the level data is too short: " + std::to_string(loaded.bytes) + " of " +
                   std::to_string(needed) + " bytes");
 
   Maze& maze = *loaded.maze;
-  if (const std::string why = borderProblem(maze); !why.empty()) return refuse(why);
-  load.maze = std::move(maze);
-  return load;
+  if (const auto border = checkBorder(maze); !border) return refuse(border.why());
+  return Level{header, std::move(maze)};
 }
 
 }  // namespace
 
-LevelLoad readLevelFile(const std::string& filename) {
-  // Opened without waiting: a named pipe would otherwise hold the game until someone wrote into
-  // it. Its reads wait again, so that a pipe nobody writes reads as an empty file.
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    LevelLoad load;
-    load.error = "open " + filename + ": " + std::strerror(errno);
-    return load;
-  }
-  ::fcntl(fd, F_SETFL, 0);
+Result<Level> readLevelFile(const std::string& filename) {
+  int fd;
+  do fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure{"open " + filename + ": " + std::strerror(errno)};
   FileSource source(fd);
-  LevelLoad load = readLevel(source, filename);
+  Result<Level> level = readLevel(source, filename);
   ::close(fd);
-  return load;
+  return level;
 }
 
-LevelLoad readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
+Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
   MemorySource source(bytes);
   return readLevel(source, name);
 }

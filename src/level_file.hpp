@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maze.hpp"
+#include "result.hpp"
 
 // The largest side a level may have: 3 x 4096^2 bytes of planes, and a drawing of 128 MiB.
 inline constexpr std::int64_t MAX_LEVEL_SIDE = 4096;
@@ -23,21 +24,20 @@ struct LevelHeader {
   std::uint32_t flags = 0;
 };
 
-struct LevelLoad {
+struct Level {
   LevelHeader header;
-  // The playable maze; empty when the file is refused.
-  std::optional<Maze> maze;
-  // Why it was refused: one line naming the file ("open x.lvl: No such file or directory",
-  // "x.lvl: the level is not square: 3 rows, 4 columns").
-  std::string error;
+  Maze maze;
 };
 
 // Reads and checks the named level file. Nothing is read beyond what the level needs, and memory
-// follows the level data actually inflated, whatever the header claims.
-LevelLoad readLevelFile(const std::string& filename);
+// follows the level data actually inflated, whatever the header claims. A refusal is one line
+// naming the file ("open x.lvl: No such file or directory", "x.lvl: the level is not square: 3
+// rows, 4 columns"). A named pipe is read as any program reads one: opening it waits for its
+// writer.
+Result<Level> readLevelFile(const std::string& filename);
 
 // The same for a level file already in memory; `name` is used in refusals.
-LevelLoad readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name);
+Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name);
 
 // The three planes of m as level data: hor, cell, ver, each column by column.
 std::vector<std::uint8_t> levelDataOf(const Maze& m);

@@ -7,8 +7,6 @@
 
 #include "huge_pages.hpp"
 
-std::optional<Maze> d;
-
 Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
   const auto size = static_cast<std::size_t>(rows * cols);
   Maze m;
@@ -32,7 +30,7 @@ Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
   return m;
 }
 
-Maze DrawMaze(std::int64_t rows, std::int64_t cols) {
+Maze walledMaze(std::int64_t rows, std::int64_t cols) {
   Maze m = Maze::allocate(rows, cols);
   const auto size = static_cast<std::size_t>(rows * cols);
   std::memset(m.c.get(), 0, size);
@@ -142,11 +140,7 @@ std::int64_t Maze::calcExits(std::int64_t i, std::int64_t j) const {
 }
 
 std::size_t Maze::drawingSize() const {
-  return static_cast<std::size_t>(2 * rows + 1) * lineSize();
-}
-
-std::size_t Maze::lineSize() const {
-  return static_cast<std::size_t>(4 * cols + 2);
+  return lineCount() * lineSize();
 }
 
 namespace {

@@ -27,15 +27,6 @@ using Flag = std::array<std::uint8_t, 16>;
 
 using RowView = std::span<std::uint8_t>;
 
-struct MoveResult;
-
-// What placeMines put into a freshly carved maze.
-struct Placement {
-  std::int64_t bombs = 0;
-  std::int64_t flags = 0;
-  Flag accumulator{};
-};
-
 struct Maze {
   // Storage only: after construction every access goes through the row views.
   std::unique_ptr<std::uint8_t[]> c, h, v;
@@ -55,7 +46,7 @@ struct Maze {
   Maze(Maze&&) = default;
   Maze& operator=(Maze&&) = default;
 
-  // A maze of rows x cols cells whose planes hold unspecified bytes; DrawMaze and LoadMaze fill
+  // A maze of rows x cols cells whose planes hold unspecified bytes; walledMaze and LoadMaze fill
   // them.
   static Maze allocate(std::int64_t rows, std::int64_t cols);
 
@@ -82,24 +73,20 @@ struct Maze {
   void drawInto(std::span<char> out) const;
   std::size_t drawingSize() const;
 
-  // Carries out one trimmed input line; defined with the game rules.
-  MoveResult move(std::string_view step);
-
-  // Carving and stocking of a maze fresh from DrawMaze; defined with level generation.
-  void generator();
-  void recursion(std::int64_t row, std::int64_t col);
-  Placement placeMines();
+  // The drawing a piece at a time, for a caller that must not hold all of a large one: it has
+  // lineCount() lines of lineSize() bytes each, line end included.
+  std::size_t lineCount() const { return static_cast<std::size_t>(2 * rows + 1); }
+  std::size_t lineSize() const { return static_cast<std::size_t>(4 * cols + 2); }
+  // Writes line `line` of the drawing (wall lines even, cell lines odd) at `at`; returns its end.
+  char* drawLine(std::size_t line, char* at) const;
 
  private:
   Maze() = default;
-  // Bytes in one line of the drawing, its line end included.
-  std::size_t lineSize() const;
-  // Writes line `line` of the drawing (wall lines even, cell lines odd) at `at`; returns its end.
-  char* drawLine(std::size_t line, char* at) const;
 };
 
-// A rows x cols maze with every cell uncarved (0) and every wall closed.
-Maze DrawMaze(std::int64_t rows, std::int64_t cols);
+// A rows x cols maze with every cell uncarved (0) and every wall closed, the block that carving
+// cuts passages into.
+Maze walledMaze(std::int64_t rows, std::int64_t cols);
 
 // A maze filled from level data: three planes (hor, cell, ver) of rows x cols bytes each, every
 // plane stored column by column. Requires rows == cols and at least 3 * rows * cols bytes.
@@ -122,6 +109,3 @@ struct StreamedMaze {
 // level data, and each window is put in place while it is still in the cache. The maze is made
 // once the first window has come, so data that ends before costs only what it is.
 StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags);
-
-// The maze in play. Generation and loading replace it; the game loop works on it.
-extern std::optional<Maze> d;

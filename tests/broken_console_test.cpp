@@ -24,7 +24,7 @@ TEST(BrokenConsoleTest, OutputThatGoesAwayEndsTheRunWithAnError) {
       s.send("y\n");
       s.readUntil("> ");
       s.send("1\n");
-      s.readUntil(STEP_PROMPT);
+      s.readUntil(STEP_PROMPT_TEXT);
     }
     s.closeOutput();
     // Steps keep coming: a program that ignored its failed writes would go on playing.
@@ -68,11 +68,11 @@ TEST(BrokenConsoleTest, StreamsLeftNonBlockingAreWaitedOn) {
   s.send("y\n");
   s.readUntil("> ");
   s.send("1\n");
-  const std::string first = s.readUntil(STEP_PROMPT);
+  const std::string first = s.readUntil(STEP_PROMPT_TEXT);
   // Far more than a pipe holds, both ways: the game has to wait for input and for room.
   const std::string step(4 << 20, 'x');
   s.send(step + "\n");
-  EXPECT_TRUE(s.readUntil(STEP_PROMPT) == "You went " + step + ". \n" + first);
+  EXPECT_TRUE(s.readUntil(STEP_PROMPT_TEXT) == "You went " + step + ". \n" + first);
   s.closeInput();
   EXPECT_EQ(s.finish(), 0);
 }
@@ -96,11 +96,11 @@ TEST(TerminalTest, CtrlDEndsTheRunCleanly) {
   } cases[] = {
       {"at the start question", {}, "\x04", ""},
       {"at the menu", {{"y\n", "> "}}, "\x04", ""},
-      {"at a step", {{"y\n", "> "}, {"1\n", STEP_PROMPT}}, "\x04", ""},
+      {"at a step", {{"y\n", "> "}, {"1\n", STEP_PROMPT_TEXT}}, "\x04", ""},
       {"in the middle of an answer", {}, "maybe\x04\x04", INVALID},
       {"in the middle of a choice", {{"y\n", "> "}}, "3x\x04\x04", INVALID},
       {"in the middle of a step",
-       {{"y\n", "> "}, {"1\n", STEP_PROMPT}},
+       {{"y\n", "> "}, {"1\n", STEP_PROMPT_TEXT}},
        "zz\x04\x04",
        "You went zz. \n"},
   };
@@ -123,7 +123,7 @@ TEST(TerminalTest, HangingUpEndsTheRun) {
   t.send("y\n");
   t.readUntil("> ");
   t.send("1\n");
-  t.readUntil(STEP_PROMPT);
+  t.readUntil(STEP_PROMPT_TEXT);
   t.hangUp();
   // The hang-up signal ends the game; one that went on waiting for a terminal that is gone would
   // be killed at the deadline, which fails the test.

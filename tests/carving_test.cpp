@@ -7,32 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "diag_log.hpp"
 #include "flag_token.hpp"
+#include "level_fixtures.hpp"
 #include "random_source.hpp"
 
 namespace {
 
-std::string planes(const Maze& m) {
-  const auto n = static_cast<std::size_t>(m.rows * m.cols);
-  std::string out(reinterpret_cast<const char*>(m.c.get()), n);
-  out.append(reinterpret_cast<const char*>(m.h.get()), n);
-  out.append(reinterpret_cast<const char*>(m.v.get()), n);
-  return out;
-}
-
-// Carves and stocks quietly: placement's log record is checked on its own below.
-Maze quietRandomMaze(std::int64_t size, std::int64_t seed) {
-  testing::internal::CaptureStderr();
-  Maze m = randomMaze(size, seed);
-  testing::internal::GetCapturedStderr();
-  return m;
+Maze randomMazeOnly(std::int64_t size, std::int64_t seed) {
+  return randomMaze(size, seed).maze;
 }
 
 // The carving step in its nested form, drawing from the same source: the explicit walk must
 // open the same walls in the same order of draws.
 void nestedCarve(Maze& m, std::int64_t row, std::int64_t col) {
   m.cell[row][col] = SPACE;
-  std::array<std::uint8_t, 4> order = {up, down, right, left};
+  std::array<std::uint8_t, 4> order = {0, 1, 2, 3};  // up, down, right, left
+  constexpr std::uint8_t up = 0, down = 1, right = 2, left = 3;
   randomSource().shuffle(order);
   for (std::uint8_t wall : order) {
     if (wall == up && row > 0 && m.cell[row - 1][col] == 0) {
@@ -55,13 +46,13 @@ TEST(CarvingTest, ExplicitWalkMatchesTheNestedForm) {
   for (std::int64_t size : {1, 2, 3, 5, 17, 40}) {
     for (std::int64_t seed = 0; seed < 20; ++seed) {
       randomSource().seed(seed);
-      Maze walked = DrawMaze(size, size);
+      Maze walked = walledMaze(size, size);
       const auto r = static_cast<std::int64_t>(randomSource().below(size));
-      walked.recursion(r, static_cast<std::int64_t>(randomSource().below(size)));
+      carveFrom(walked, r, static_cast<std::int64_t>(randomSource().below(size)));
       const std::uint64_t next_walked = randomSource().below(1u << 30);
 
       randomSource().seed(seed);
-      Maze nested = DrawMaze(size, size);
+      Maze nested = walledMaze(size, size);
       const auto r2 = static_cast<std::int64_t>(randomSource().below(size));
       nestedCarve(nested, r2, static_cast<std::int64_t>(randomSource().below(size)));
       EXPECT_EQ(planes(walked), planes(nested)) << "size " << size << " seed " << seed;
@@ -101,7 +92,7 @@ std::pair<std::int64_t, std::int64_t> walkOpenings(const Maze& m) {
 TEST(CarvingTest, CarvesASpanningTreeWithClosedBorders) {
   for (std::int64_t size : {1, 2, 3, 5, 8, 33, 100}) {
     for (std::int64_t seed = 0; seed < 25; ++seed) {
-      const Maze m = quietRandomMaze(size, seed * 7919 + size);
+      const Maze m = randomMazeOnly(size, seed * 7919 + size);
       std::int64_t opened = 0;
       for (std::int64_t i = 0; i < size; ++i)
         for (std::int64_t j = 0; j < size; ++j) {
@@ -121,16 +112,16 @@ TEST(CarvingTest, CarvesASpanningTreeWithClosedBorders) {
 }
 
 TEST(CarvingTest, SameSeedSameMaze) {
-  const Maze a = quietRandomMaze(9, 123456789);
-  const Maze b = quietRandomMaze(9, 123456789);
+  const Maze a = randomMazeOnly(9, 123456789);
+  const Maze b = randomMazeOnly(9, 123456789);
   EXPECT_EQ(planes(a), planes(b));
   EXPECT_EQ(a.all_flags, b.all_flags);
-  EXPECT_NE(planes(a), planes(quietRandomMaze(9, 123456790)));
+  EXPECT_NE(planes(a), planes(randomMazeOnly(9, 123456790)));
 }
 
 TEST(CarvingTest, SeedGivesAFixedMazeOnEveryPlatform) {
   // Pins the algorithm: a change of bounded draw or shuffle would change every seed's maze.
-  const Maze m = quietRandomMaze(3, 42);
+  const Maze m = randomMazeOnly(3, 42);
   EXPECT_EQ(m.String(),
             "+---+---+---+\n"
             "|           |\n"
@@ -145,7 +136,7 @@ TEST(CarvingTest, SeedGivesAFixedMazeOnEveryPlatform) {
 TEST(PlacementTest, StocksEveryDeadEndButTheStart) {
   for (std::int64_t size : {1, 2, 3, 5, 20}) {
     for (std::int64_t seed = 0; seed < 40; ++seed) {
-      const Maze m = quietRandomMaze(size, seed);
+      const Maze m = randomMazeOnly(size, seed);
       std::int64_t flags = 0, stocked = 0;
       for (std::int64_t i = 0; i < size; ++i)
         for (std::int64_t j = 0; j < size; ++j) {
@@ -168,27 +159,25 @@ TEST(PlacementTest, StocksEveryDeadEndButTheStart) {
   }
 }
 
-TEST(PlacementTest, LogRecordShowsCountsAndTheAccumulatorOfAllFlags) {
+TEST(PlacementTest, TheRecordShowsCountsAndTheAccumulatorOfAllFlags) {
   for (std::int64_t seed = 0; seed < 30; ++seed) {
-    testing::internal::CaptureStderr();
-    const Maze m = randomMaze(6, seed);
-    const std::string record = testing::internal::GetCapturedStderr();
-
-    Flag all{};
+    const RandomLevel level = randomMaze(6, seed);
+    const Maze& m = level.maze;
     std::int64_t bombs = 0;
     for (std::int64_t i = 0; i < m.rows; ++i)
-      for (std::int64_t j = 0; j < m.cols; ++j) {
-        if (m.cell[i][j] == FLAG) foldToken(all, m, i, j);
-        bombs += m.cell[i][j] == BOMB;
-      }
-    const std::regex shape(
-        R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n([0-9a-f]{32})\nMines:(\d+) Flags:(\d+)\n)");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(record, parts, shape)) << record;
-    EXPECT_EQ(parts[1], toHex(all));
-    EXPECT_EQ(parts[2], std::to_string(bombs));
-    EXPECT_EQ(parts[3], std::to_string(m.all_flags));
+      for (std::int64_t j = 0; j < m.cols; ++j) bombs += m.cell[i][j] == BOMB;
+    EXPECT_EQ(level.placement.accumulator, foldAllFlags(m));
+    EXPECT_EQ(level.placement.bombs, bombs);
+    EXPECT_EQ(level.placement.flags, m.all_flags);
+    EXPECT_EQ(placementRecord(level.placement), "\n" + toHex(foldAllFlags(m)) +
+                                                    "\nMines:" + std::to_string(bombs) +
+                                                    " Flags:" + std::to_string(m.all_flags));
   }
+}
+
+TEST(PlacementTest, ALogLineIsTheRecordBehindTheLocalDateAndTime) {
+  const std::regex shape(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \nabc\n)");
+  EXPECT_TRUE(std::regex_match(logLine("\nabc"), shape)) << logLine("\nabc");
 }
 
 }  // namespace

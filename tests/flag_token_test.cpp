@@ -13,7 +13,7 @@ struct SidesCase {
 
 // The middle cell of a 3 x 3 maze with exactly the given sides closed.
 Maze middleCellWith(const SidesCase& sides) {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   m.hor[1][1] = sides.top ? '-' : 0;
   m.hor[2][1] = sides.bottom ? '-' : 0;
   m.ver[1][1] = sides.left ? '|' : 0;
@@ -41,7 +41,7 @@ TEST(CalcExitsTest, AllSixteenSidePatterns) {
 }
 
 TEST(CalcExitsTest, LastRowAndColumnAreClosedByPosition) {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m.hor[i][j] = m.ver[i][j] = 0;
   EXPECT_EQ(m.calcExits(2, 2), 3);   // bottom and right
@@ -51,7 +51,7 @@ TEST(CalcExitsTest, LastRowAndColumnAreClosedByPosition) {
 }
 
 TEST(CalcExitsTest, OnlyTheMatchingWallByteCloses) {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   m.hor[1][1] = '|';  // the wrong wall byte for a horizontal slot
   m.hor[2][1] = 'x';
   m.ver[1][1] = '-';
@@ -60,7 +60,7 @@ TEST(CalcExitsTest, OnlyTheMatchingWallByteCloses) {
 }
 
 TEST(FlagTokenTest, RowColumnAndExitCodeInDecimal) {
-  Maze m = DrawMaze(13, 13);
+  Maze m = walledMaze(13, 13);
   m.hor[2][0] = '-';  // (2, 0): top and left closed, bottom closed, right open -> 3
   m.hor[3][0] = '-';
   m.ver[2][1] = 0;
@@ -71,7 +71,7 @@ TEST(FlagTokenTest, RowColumnAndExitCodeInDecimal) {
 }
 
 TEST(TokenFoldTest, XorsTheTokenDigest) {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   m.ver[2][1] = 0;
   ASSERT_EQ(flagToken(m, 2, 0), "2,0,3");
   Flag acc{};
@@ -82,7 +82,7 @@ TEST(TokenFoldTest, XorsTheTokenDigest) {
 }
 
 TEST(TokenFoldTest, OrderDoesNotMatter) {
-  Maze m = DrawMaze(4, 4);
+  Maze m = walledMaze(4, 4);
   m.ver[0][1] = m.hor[2][3] = 0;
   Flag forward{}, backward{};
   const std::pair<int, int> cells[] = {{0, 0}, {2, 3}, {3, 1}, {1, 2}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "flag_token.hpp"
 
@@ -12,8 +13,8 @@ namespace {
 //   row 0 open left-right,     |
 //   (0,0) open downwards     (1,0)  (1,1)=BOMB reached from (1,0)
 //                            (2,0)  (2,1)=FLAG (2,2)=FLAG reached along row 2
-Maze corridor() {
-  Maze m = DrawMaze(3, 3);
+Maze corridor(std::int64_t i = 0, std::int64_t j = 0) {
+  Maze m = walledMaze(3, 3);
   std::memset(m.c.get(), SPACE, 9);
   m.ver[0][1] = m.ver[0][2] = 0;  // (0,0) - (0,1) - (0,2)
   m.hor[1][0] = m.hor[2][0] = 0;  // (0,0) | (1,0) | (2,0)
@@ -23,7 +24,8 @@ Maze corridor() {
   m.cell[2][1] = FLAG;
   m.cell[2][2] = FLAG;
   m.all_flags = 2;
-  m.cell[0][0] = PLAYER;
+  m.position_i = i;
+  m.position_j = j;
   return m;
 }
 
@@ -41,78 +43,99 @@ Snapshot snapshot(const Maze& m) {
   return {planes, m.position_i, m.position_j, m.flags, m.flag};
 }
 
-TEST(MoveTest, RefusedStepsChangeNothing) {
+const char* name(Outcome o) {
+  constexpr const char* NAMES[] = {"Moved", "Ignored", "Refused", "Flag", "LastFlag", "Bomb"};
+  return NAMES[static_cast<int>(o)];
+}
+
+TEST(GameTest, StepsAndTheirOutcomes) {
   struct Case {
-    std::int64_t i, j;
-    std::string_view step, error;
+    std::int64_t i, j;  // where the player stands
+    std::string_view step;
+    Outcome outcome;
+    std::string_view err, msg;
+    std::int64_t to_i, to_j;
   };
   const Case cases[] = {
-      {0, 0, "w", "can't move upper"}, {0, 0, "a", "can't move left"},
-      {0, 2, "d", "can't move right"}, {0, 2, "s", "can't move down"},
-      {2, 2, "s", "can't move down"},  {1, 1, "d", "can't move right"},
-      {2, 0, "s", "can't move down"},
+      {0, 0, "d", Outcome::Moved, "", "", 0, 1},
+      {0, 0, "s", Outcome::Moved, "", "", 1, 0},
+      {0, 1, "a", Outcome::Moved, "", "", 0, 0},
+      {1, 0, "w", Outcome::Moved, "", "", 0, 0},
+      {0, 0, "w", Outcome::Refused, "can't move upper", "", 0, 0},
+      {0, 0, "a", Outcome::Refused, "can't move left", "", 0, 0},
+      {0, 2, "d", Outcome::Refused, "can't move right", "", 0, 2},
+      {0, 2, "s", Outcome::Refused, "can't move down", "", 0, 2},
+      {2, 2, "s", Outcome::Refused, "can't move down", "", 2, 2},
+      {2, 0, "s", Outcome::Refused, "can't move down", "", 2, 0},
+      {1, 0, "d", Outcome::Bomb, "boom", ". You have found a bomb", 1, 1},
+      {2, 0, "d", Outcome::Flag, "", "you found a flag", 2, 1},
+      {0, 0, "W", Outcome::Ignored, "", "", 0, 0},
+      {0, 0, "dd", Outcome::Ignored, "", "", 0, 0},
+      {0, 0, "", Outcome::Ignored, "", "", 0, 0},
+      {0, 0, "up", Outcome::Ignored, "", "", 0, 0},
   };
   for (const Case& c : cases) {
-    Maze m = corridor();
-    m.position_i = c.i;
-    m.position_j = c.j;
-    const Snapshot before = snapshot(m);
-    const MoveResult r = m.move(c.step);
-    EXPECT_EQ(r.err, c.error) << c.step << " at " << c.i << "," << c.j;
-    EXPECT_EQ(r.msg, "");
-    EXPECT_EQ(snapshot(m), before);
+    Game game(corridor(c.i, c.j));
+    const MoveResult r = game.move(c.step);
+    const std::string where =
+        std::string(c.step) + " from " + std::to_string(c.i) + "," + std::to_string(c.j);
+    EXPECT_STREQ(name(r.outcome), name(c.outcome)) << where;
+    EXPECT_EQ(r.err, c.err) << where;
+    EXPECT_EQ(r.msg, c.msg) << where;
+    EXPECT_EQ(game.maze().position_i, c.to_i) << where;
+    EXPECT_EQ(game.maze().position_j, c.to_j) << where;
+    EXPECT_EQ(r.endsGame(), c.outcome == Outcome::Bomb) << where;
   }
 }
 
-TEST(MoveTest, OpenStepMovesTheMark) {
-  Maze m = corridor();
-  const MoveResult r = m.move("d");
-  EXPECT_FALSE(r.err);
-  EXPECT_EQ(r.msg, "");
-  EXPECT_EQ(m.cell[0][0], SPACE);
-  EXPECT_EQ(m.cell[0][1], PLAYER);
-  EXPECT_EQ(m.position_j, 1);
-}
-
-TEST(MoveTest, TextsThatNameNoStepLeaveThePlayerMarked) {
-  for (std::string_view step : {"W", "ww", "up", "", "x"}) {
-    Maze m = corridor();
-    m.cell[0][0] = SPACE;  // whatever the start cell held, it ends marked
-    const MoveResult r = m.move(step);
-    EXPECT_FALSE(r.err) << step;
-    EXPECT_EQ(r.msg, "");
-    EXPECT_EQ(m.cell[0][0], PLAYER);
-    EXPECT_EQ(m.position_i, 0);
-    EXPECT_EQ(m.position_j, 0);
+TEST(GameTest, RefusedAndIgnoredStepsChangeNothing) {
+  for (const std::string_view step : {"w", "a", "x", "", "S"}) {
+    Game game(corridor());
+    const Snapshot before = snapshot(game.maze());
+    game.move(step);
+    EXPECT_EQ(snapshot(game.maze()), before) << step;
   }
 }
 
-TEST(MoveTest, BombEndsTheGameOnItsCell) {
+TEST(GameTest, TheMarkMovesAndTheStartCellIsMarkedWhateverItHeld) {
   Maze m = corridor();
-  m.move("s");
-  const MoveResult r = m.move("d");
-  EXPECT_EQ(r.err, "boom");
-  EXPECT_EQ(r.msg, ". You have found a bomb");
-  EXPECT_EQ(m.cell[1][1], EXPLODED);
-  EXPECT_EQ(m.position_i, 1);
-  EXPECT_EQ(m.position_j, 1);
+  m.cell[0][0] = FLAG;
+  Game game(std::move(m));
+  EXPECT_EQ(game.maze().cell[0][0], PLAYER);
+  game.move(Direction::right);
+  EXPECT_EQ(game.maze().cell[0][0], SPACE);
+  EXPECT_EQ(game.maze().cell[0][1], PLAYER);
 }
 
-TEST(MoveTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
-  Maze m = corridor();
+TEST(GameTest, ABombEndsTheGameOnItsCellAndLaterStepsAreIgnored) {
+  Game game(corridor(1, 0));
+  EXPECT_EQ(game.move("d").outcome, Outcome::Bomb);
+  EXPECT_TRUE(game.over());
+  EXPECT_EQ(game.maze().cell[1][1], EXPLODED);
+  const Snapshot after = snapshot(game.maze());
+  EXPECT_EQ(game.move("a").outcome, Outcome::Ignored);
+  EXPECT_EQ(snapshot(game.maze()), after);
+}
+
+TEST(GameTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
+  const Maze reference = corridor();
   Flag expected{};
-  foldToken(expected, m, 2, 1);
-  foldToken(expected, m, 2, 2);
-  m.move("s");
-  m.move("s");
-  MoveResult r = m.move("d");
-  EXPECT_FALSE(r.err);
-  EXPECT_EQ(r.msg, "you found a flag");
-  EXPECT_EQ(m.flags, 1);
-  EXPECT_EQ(m.cell[2][1], PLAYER);
-  r = m.move("d");
+  foldToken(expected, reference, 2, 1);
+  foldToken(expected, reference, 2, 2);
+  EXPECT_EQ(foldAllFlags(reference), expected);
+
+  Game game(corridor());
+  game.move("s");
+  game.move("s");
+  MoveResult r = game.move("d");
+  EXPECT_EQ(r.outcome, Outcome::Flag);
+  EXPECT_EQ(game.maze().flags, 1);
+  EXPECT_EQ(game.maze().cell[2][1], PLAYER);
+  r = game.move("d");
+  EXPECT_EQ(r.outcome, Outcome::LastFlag);
   EXPECT_EQ(r.err, "Flag! ");
-  EXPECT_EQ(m.flag, expected);
+  EXPECT_TRUE(game.over());
+  EXPECT_EQ(game.maze().flag, expected);
   const std::string hex = toHex(expected);
   const std::string fake =
       "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
@@ -121,31 +144,55 @@ TEST(MoveTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
   EXPECT_EQ(r.msg, flagVerdict(expected) ? real : fake);
 }
 
-TEST(MoveTest, ACollectedFlagIsNotCollectedTwice) {
+TEST(GameTest, ACollectedFlagIsNotCollectedTwice) {
   Maze m = corridor();
   m.all_flags = 5;  // more than the maze holds: no verdict ever
-  for (std::string_view step : {"s", "s", "d", "a", "d", "d"}) m.move(step);
-  EXPECT_EQ(m.flags, 2);
-  EXPECT_EQ(m.cell[2][1], SPACE);
+  Game game(std::move(m));
+  for (std::string_view step : {"s", "s", "d", "a", "d", "d"}) game.move(step);
+  EXPECT_EQ(game.maze().flags, 2);
+  EXPECT_EQ(game.maze().cell[2][1], SPACE);
+  EXPECT_FALSE(game.over());
 }
 
-TEST(MoveTest, VerdictComesWhenCountReachesAllFlags) {
+TEST(GameTest, TheVerdictComesWhenTheCountReachesAllFlags) {
   Maze m = corridor();
   m.all_flags = 1;
-  m.move("s");
-  m.move("s");
-  EXPECT_EQ(m.move("d").err, "Flag! ");
+  Game game(std::move(m));
+  game.move("s");
+  game.move("s");
+  EXPECT_EQ(game.move("d").outcome, Outcome::LastFlag);
 }
 
-TEST(MoveTest, UnusualCellCodesAreKeptUntilLeft) {
+TEST(GameTest, UnusualCellCodesAreKeptUntilLeft) {
   Maze m = corridor();
   m.cell[0][1] = 0x7F;
-  const MoveResult r = m.move("d");
-  EXPECT_FALSE(r.err);
-  EXPECT_EQ(r.msg, "");
-  EXPECT_EQ(m.cell[0][1], 0x7F);
-  m.move("d");
-  EXPECT_EQ(m.cell[0][1], SPACE);
+  Game game(std::move(m));
+  EXPECT_EQ(game.move("d").outcome, Outcome::Moved);
+  EXPECT_EQ(game.maze().cell[0][1], 0x7F);
+  game.move("d");
+  EXPECT_EQ(game.maze().cell[0][1], SPACE);
+}
+
+TEST(DirectionTest, LettersAndStepsAgree) {
+  struct Case {
+    std::string_view step;
+    Direction d;
+    std::int64_t di, dj;
+  };
+  const Case cases[] = {{"w", Direction::up, -1, 0},
+                        {"s", Direction::down, 1, 0},
+                        {"a", Direction::left, 0, -1},
+                        {"d", Direction::right, 0, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(directionOfStep(c.step), c.d) << c.step;
+    EXPECT_EQ(std::string(1, stepLetter(c.d)), c.step);
+    EXPECT_EQ(rowStep(c.d), c.di) << c.step;
+    EXPECT_EQ(colStep(c.d), c.dj) << c.step;
+  }
+  for (const std::string_view other :
+       {std::string_view("W"), std::string_view(""), std::string_view("ww"), std::string_view(" w"),
+        std::string_view("w\0", 2)})
+    EXPECT_FALSE(directionOfStep(other)) << other;
 }
 
 }  // namespace

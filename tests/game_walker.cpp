@@ -73,7 +73,7 @@ WalkEnd walkRandomGame(GameChannel& game, int choice, int n) {
   game.send("y\n");
   game.readUntil("> ");
   game.send(std::to_string(choice) + "\n");
-  const std::string first = game.readUntil(STEP_PROMPT);
+  const std::string first = game.readUntil(STEP_PROMPT_TEXT);
   const SeenMaze maze = parseDrawing(first, n);
   const std::size_t count_at = first.find("Current flags count: 0/");
   if (count_at == std::string::npos) {
@@ -86,8 +86,9 @@ WalkEnd walkRandomGame(GameChannel& game, int choice, int n) {
 
   // A wall bump first: the top border always refuses.
   game.send("w\n");
-  EXPECT_EQ(game.readUntil(STEP_PROMPT), "Sorry, can't move upper. \n" + drawingOf(maze, 0, 0) +
-                                             "\nCurrent flags count: 0" + count + STEP_PROMPT);
+  EXPECT_EQ(game.readUntil(STEP_PROMPT_TEXT),
+            "Sorry, can't move upper. \n" + drawingOf(maze, 0, 0) + "\nCurrent flags count: 0" +
+                count + STEP_PROMPT_TEXT);
 
   std::vector<std::pair<int, int>> path = {{0, 0}};
   std::vector<bool> seen(n * n);
@@ -110,7 +111,7 @@ WalkEnd walkRandomGame(GameChannel& game, int choice, int n) {
     }
     const std::string step(1, STEPS[k]);
     game.send(step + "\n");
-    const std::string screen = game.readUntil(STEP_PROMPT);
+    const std::string screen = game.readUntil(STEP_PROMPT_TEXT);
     if (screen.starts_with("The Game is over: ")) {
       end.last = screen;
       end.over = true;
@@ -123,6 +124,6 @@ WalkEnd walkRandomGame(GameChannel& game, int choice, int n) {
       ++end.found;
     }
     EXPECT_EQ(screen, said + drawingOf(maze, to.first, to.second) + "\nCurrent flags count: " +
-                          std::to_string(end.found) + count + STEP_PROMPT);
+                          std::to_string(end.found) + count + STEP_PROMPT_TEXT);
   }
 }

@@ -42,8 +42,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 // The game's first screen (drawing, count line, step prompt), starting at byte `from` of out.
 std::string firstScreen(const std::string& out, std::size_t from) {
-  const std::size_t end = out.find(STEP_PROMPT, from);
-  return end == std::string::npos ? "" : out.substr(from, end + STEP_PROMPT.size() - from);
+  const std::size_t end = out.find(STEP_PROMPT_TEXT, from);
+  return end == std::string::npos ? "" : out.substr(from, end + STEP_PROMPT_TEXT.size() - from);
 }
 
 // Where two long texts part, for a failure message that fits on a screen.

@@ -118,7 +118,7 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
 
 TEST(LevelCheckTest, NamesTheFirstCellsAndCountsTheRest) {
   // Uncarved cells, code 0, everywhere but the start.
-  Maze m = DrawMaze(4, 4);
+  Maze m = walledMaze(4, 4);
   m.cell[0][0] = SPACE;
   const Lines warnings = levelWarnings(m);
   ASSERT_EQ(warnings.size(), 1 + NAMED_CELLS + 1);

@@ -74,23 +74,23 @@ TEST(LevelFileTest, RefusesUnplayableFiles) {
        "t.lvl: the left border is open beside cell (2, 0)"},
   };
   for (const Case& c : cases) {
-    const LevelLoad load = readLevelBytes(c.file, "t.lvl");
-    EXPECT_FALSE(load.maze) << c.name;
-    EXPECT_EQ(load.error.substr(0, c.error.size()), c.error) << c.name;
-    EXPECT_EQ(load.error.find('\n'), std::string::npos) << c.name;
+    const Result<Level> load = readLevelBytes(c.file, "t.lvl");
+    EXPECT_FALSE(load) << c.name;
+    EXPECT_EQ(load.why().substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_EQ(load.why().find('\n'), std::string::npos) << c.name;
   }
 }
 
 TEST(LevelFileTest, LoadsTheCountsAndPlanes) {
   Maze level = corridorLevel(3);
   level.cell[2][2] = FLAG;
-  const LevelLoad load =
+  const Result<Level> load =
       readLevelBytes(levelFile(3, 3, 1, compressed(levelDataOf(level))), "t.lvl");
-  ASSERT_TRUE(load.maze) << load.error;
-  EXPECT_EQ(load.header.rows, 3u);
-  EXPECT_EQ(load.header.cols, 3u);
-  EXPECT_EQ(load.header.flags, 1u);
-  const Maze& m = *load.maze;
+  ASSERT_TRUE(load) << load.why();
+  EXPECT_EQ(load->header.rows, 3u);
+  EXPECT_EQ(load->header.cols, 3u);
+  EXPECT_EQ(load->header.flags, 1u);
+  const Maze& m = load->maze;
   EXPECT_EQ(planes(m), planes(level));
   EXPECT_EQ(m.all_flags, 1);
   EXPECT_EQ(m.flags, 0);
@@ -126,9 +126,9 @@ TEST(LevelFileTest, WhatLiesBeyondTheLevelIsIgnored) {
        levelFile(5, 5, 0, streamWithZeros(data, 1ull << 30))},
   };
   for (const auto& [name, file] : files) {
-    const LevelLoad load = readLevelBytes(file, "t.lvl");
-    ASSERT_TRUE(load.maze) << name << ": " << load.error;
-    EXPECT_EQ(planes(*load.maze), planes(level)) << name;
+    const Result<Level> load = readLevelBytes(file, "t.lvl");
+    ASSERT_TRUE(load) << name << ": " << load.why();
+    EXPECT_EQ(planes(load->maze), planes(level)) << name;
   }
 }
 
@@ -136,16 +136,16 @@ TEST(LevelFileTest, EncodeThenReadGivesTheSameLevel) {
   Maze level = corridorLevel(17);
   level.cell[16][3] = BOMB;
   level.cell[9][0] = FLAG;
-  const LevelLoad load = readLevelBytes(encodeLevel(level, 1), "t.lvl");
-  ASSERT_TRUE(load.maze) << load.error;
-  EXPECT_EQ(planes(*load.maze), planes(level));
-  EXPECT_EQ(load.maze->all_flags, 1);
+  const Result<Level> load = readLevelBytes(encodeLevel(level, 1), "t.lvl");
+  ASSERT_TRUE(load) << load.why();
+  EXPECT_EQ(planes(load->maze), planes(level));
+  EXPECT_EQ(load->maze.all_flags, 1);
 }
 
 TEST(LevelFileTest, FileErrorsNameTheOperationAndTheReason) {
-  EXPECT_EQ(readLevelFile("/nonexistent/level1.lvl").error,
+  EXPECT_EQ(readLevelFile("/nonexistent/level1.lvl").why(),
             "open /nonexistent/level1.lvl: No such file or directory");
-  EXPECT_EQ(readLevelFile("/tmp").error, "read /tmp: Is a directory");
+  EXPECT_EQ(readLevelFile("/tmp").why(), "read /tmp: Is a directory");
 }
 
 TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
@@ -160,7 +160,7 @@ TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
   // Filled with a byte the stream never yields, so that every byte checked was written by it.
   Bytes out(1000, 0xAA);
   BoundedInflater inflater(source);
-  EXPECT_TRUE(inflater.streamHeaderValid());
+  EXPECT_EQ(inflater.failure(), "");
   EXPECT_EQ(inflater.read(out), 1000u);
   EXPECT_EQ(out[9], 7);
   EXPECT_EQ(out[10], 0);

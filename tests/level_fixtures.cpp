@@ -25,7 +25,7 @@ Bytes levelFile(std::uint32_t rows, std::uint32_t cols, std::uint32_t flags, con
 }
 
 Maze corridorLevel(std::int64_t n) {
-  Maze m = DrawMaze(n, n);
+  Maze m = walledMaze(n, n);
   for (std::int64_t i = 0; i < n; ++i)
     for (std::int64_t j = 0; j < n; ++j) {
       m.cell[i][j] = SPACE;
@@ -81,9 +81,9 @@ void writeFile(const std::string& path, const Bytes& bytes) {
 
 Maze levelFromText(const std::string& text) {
   std::istringstream in(text);
-  TextLevel parsed = parseLevelText(in, "t.txt");
-  if (!parsed.maze) throw std::runtime_error(parsed.error);
-  return std::move(*parsed.maze);
+  Result<Maze> parsed = parseLevelText(in, "t.txt");
+  if (!parsed) throw std::runtime_error(parsed.why());
+  return std::move(*parsed);
 }
 
 void ScratchDirTest::SetUp() {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "bounded_inflate.hpp"
 #include "child_process.hpp"
@@ -34,7 +36,7 @@ std::string corridorDrawing(int i, int j) {
 
 std::string turn(const std::string& said, int i, int j, int flags) {
   return said + "\n" + corridorDrawing(i, j) + "\nCurrent flags count: " + std::to_string(flags) +
-         "/1\n" + STEP_PROMPT;
+         "/1\n" + STEP_PROMPT_TEXT;
 }
 
 TEST_F(LevelGameTest, DemoLevelPlaysToItsFakeFlag) {
@@ -44,9 +46,10 @@ TEST_F(LevelGameTest, DemoLevelPlaysToItsFakeFlag) {
   put("level1.lvl", encodeLevel(level, 1));
   const RunResult r = run("y\n3\nd\nw\r\n d \ns\ns\n");
   const std::string expected =
-      START + "3 3 1\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/1\n" + STEP_PROMPT +
-      turn("You went d. ", 0, 1, 0) + turn("Sorry, can't move upper. ", 0, 1, 0) +
-      turn("You went d. ", 0, 2, 0) + turn("You went s. ", 1, 2, 0) +
+      START + "3 3 1\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/1\n" +
+      STEP_PROMPT_TEXT + turn("You went d. ", 0, 1, 0) +
+      turn("Sorry, can't move upper. ", 0, 1, 0) + turn("You went d. ", 0, 2, 0) +
+      turn("You went s. ", 1, 2, 0) +
       "The Game is over: Flag!  You have successfully collected all the flags. Your fake flag is "
       "fakeflag{81712724a079a44d1cc3d23b9ba8af4f}\n";  // MD5 of the token "2,2,2"
   EXPECT_EQ(r.out, expected);
@@ -60,7 +63,7 @@ TEST_F(LevelGameTest, BombEndsTheFlagLevelWithoutADrawing) {
   put("level2.lvl", encodeLevel(level, 0));
   const RunResult r = run("y\n4\ns\nd\n");
   EXPECT_EQ(r.out, START + "3 3 0\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/0\n" +
-                       STEP_PROMPT + "The Game is over: boom . You have found a bomb\n");
+                       STEP_PROMPT_TEXT + "The Game is over: boom . You have found a bomb\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -102,27 +105,32 @@ TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
   }
 }
 
-TEST_F(LevelGameTest, ALevelNameThatIsNoFileIsRefusedAtOnce) {
-  const std::string path = dir_ + "/level2.lvl";
-  const struct {
-    const char* name;
-    int (*make)(const char* path);
-    std::string error;
-  } cases[] = {
-      {"a folder", [](const char* p) { return mkdir(p, 0700); },
-       "read level2.lvl: Is a directory\n"},
-      // Nobody will ever write into it: reading must not wait for a writer.
-      {"a named pipe", [](const char* p) { return mkfifo(p, 0600); },
-       "level2.lvl: the level has no cells (side 0)\n"},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(path);
-    ASSERT_EQ(c.make(path.c_str()), 0) << c.name;
-    const RunResult r = run("y\n4\n");
-    EXPECT_EQ(r.out, START) << c.name;
-    EXPECT_EQ(r.err, c.error) << c.name;
-    EXPECT_EQ(r.status, 2) << c.name;
-  }
+TEST_F(LevelGameTest, AFolderIsRefusedWithItsOwnReason) {
+  ASSERT_EQ(mkdir((dir_ + "/level2.lvl").c_str(), 0700), 0);
+  const RunResult r = run("y\n4\n");
+  EXPECT_EQ(r.out, START);
+  EXPECT_EQ(r.err, "read level2.lvl: Is a directory\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(LevelGameTest, ANamedPipeIsReadOnceItsWriterComes) {
+  const std::string path = dir_ + "/level1.lvl";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  Maze level = corridorLevel(3);
+  level.cell[0][1] = FLAG;
+  const Bytes file = encodeLevel(level, 1);
+  // The writer comes late, as a program that makes the level on the fly would: opening the pipe
+  // waits for it instead of reading an empty file.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    writeFile(path, file);
+  });
+  const RunResult r = run("y\n3\nd\n");
+  writer.join();
+  EXPECT_EQ(r.out.substr(START.size(), 6), "3 3 1\n");
+  EXPECT_NE(r.out.find("Your fake flag is fakeflag{"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(LevelGameTest, TheLargestLevelOneByteShortCostsNoMoreThanItsData) {

@@ -18,7 +18,7 @@ std::string lines(std::initializer_list<std::string> rows) {
 }
 
 TEST(DrawMazeTest, FreshMazeIsUncarvedAndFullyWalled) {
-  const Maze m = DrawMaze(2, 3);
+  const Maze m = walledMaze(2, 3);
   ASSERT_EQ(m.cell.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     ASSERT_EQ(m.cell[i].size(), 3u);
@@ -36,7 +36,7 @@ TEST(DrawMazeTest, FreshMazeIsUncarvedAndFullyWalled) {
 }
 
 TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
-  Maze m = DrawMaze(2, 3);
+  Maze m = walledMaze(2, 3);
   m.cell[1][2] = FLAG;
   m.hor[1][2] = 0;
   m.ver[1][2] = 0;
@@ -46,27 +46,27 @@ TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
 }
 
 TEST(DrawMazeTest, MovedMazeKeepsItsViews) {
-  Maze first = DrawMaze(2, 2);
+  Maze first = walledMaze(2, 2);
   Maze moved = std::move(first);
   moved.cell[1][1] = BOMB;
   EXPECT_EQ(moved.c[3], BOMB);
 }
 
 TEST(DrawingTest, FreshTwoByTwo) {
-  const std::string drawing = DrawMaze(2, 2).String();
+  const std::string drawing = walledMaze(2, 2).String();
   EXPECT_EQ(drawing, lines({"+---+---+", "|   |   |", "+---+---+", "|   |   |", "+---+---+"}));
   EXPECT_EQ(drawing.size(), 50u);
 }
 
 TEST(DrawingTest, SingleCellWithPlayer) {
-  Maze m = DrawMaze(1, 1);
+  Maze m = walledMaze(1, 1);
   m.cell[0][0] = PLAYER;
   EXPECT_EQ(m.String(), lines({"+---+", "| Y |", "+---+"}));
 }
 
 // The 3 x 3 example: a flag at (1, 0) and a bomb at (1, 1) that must not show.
 Maze exampleMaze() {
-  Maze m = DrawMaze(3, 3);
+  Maze m = walledMaze(3, 3);
   const std::uint8_t hor[3][3] = {{'-', '-', '-'}, {'-', '-', 0}, {0, 0, 0}};
   const std::uint8_t ver[3][3] = {{'|', 0, 0}, {'|', '|', '|'}, {'|', 0, 0}};
   const std::uint8_t cell[3][3] = {
@@ -90,7 +90,7 @@ TEST(DrawingTest, ThreeByThreeShowsWallsAndPlayerOnly) {
 }
 
 TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
-  Maze m = DrawMaze(2, 2);
+  Maze m = walledMaze(2, 2);
   m.hor[0][0] = 0;
   m.ver[0][0] = 0;
   m.ver[1][0] = 0;
@@ -98,57 +98,51 @@ TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
   EXPECT_EQ(m.String(), lines({"+---+---+", "| Y |   |", "+---+---+", "|   |   |", "+---+---+"}));
 }
 
+// A 2 x 2 maze with every inside wall open but one slot, which holds `wall`: the wall below (0, 0)
+// when `above`, else the wall right of it.
+Maze twoByTwoWith(std::uint8_t wall, bool above) {
+  Maze m = walledMaze(2, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) m.cell[i][j] = SPACE;
+  m.hor[1][0] = m.hor[1][1] = m.ver[0][1] = m.ver[1][1] = 0;
+  (above ? m.hor[1][0] : m.ver[0][1]) = wall;
+  return m;
+}
+
+// Whether the last of these steps, taken from (0, 0), is refused.
+bool lastStepRefused(Maze m, const std::string& steps) {
+  Game game(std::move(m));
+  Outcome last = Outcome::Ignored;
+  for (const char step : steps) last = game.move(std::string(1, step)).outcome;
+  return last == Outcome::Refused;
+}
+
 // A level file may hold any byte in a wall slot, and only '-' above a cell and '|' on its left are
-// walls. Every byte sits in an inside slot of each plane here; each slot must be drawn as a wall
-// exactly when a step through it, from either side, is refused.
+// walls. Each byte in turn stands in one inside slot; it must be drawn as a wall exactly when a
+// step through it, from either side, is refused.
 TEST(DrawingTest, EveryWallByteIsDrawnAsItIsWalked) {
-  const int n = 17;  // 16 x 17 inside slots a plane: room for all 256 bytes
-  Maze m = DrawMaze(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      m.cell[i][j] = SPACE;
-      if (i > 0) m.hor[i][j] = static_cast<std::uint8_t>((i - 1) * n + j);
-      if (j > 0) m.ver[i][j] = static_cast<std::uint8_t>((j - 1) * n + i + 0x40);
-    }
-  const std::string drawing = m.String();
-  const auto line = [&](int k) {
-    return drawing.substr(static_cast<std::size_t>(k) * (4 * n + 2));
-  };
-  const auto refused = [&](int i, int j, const char* step) {
-    m.position_i = i;
-    m.position_j = j;
-    m.cell[i][j] = PLAYER;
-    const bool wall = m.move(step).err.has_value();
-    m.cell[m.position_i][m.position_j] = SPACE;
-    return wall;
-  };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const std::string where = std::to_string(i) + "," + std::to_string(j);
-      if (i > 0) {
-        const bool wall = m.hor[i][j] == '-';
-        EXPECT_EQ(line(2 * i).substr(4 * j, 4), wall ? "+---" : "+   ") << where;
-        EXPECT_EQ(refused(i, j, "w"), wall) << where;
-        EXPECT_EQ(refused(i - 1, j, "s"), wall) << where;
-      }
-      if (j > 0) {
-        const bool wall = m.ver[i][j] == '|';
-        EXPECT_EQ(line(2 * i + 1)[4 * j], wall ? '|' : ' ') << where;
-        EXPECT_EQ(refused(i, j, "a"), wall) << where;
-        EXPECT_EQ(refused(i, j - 1, "d"), wall) << where;
-      }
-    }
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const bool floor = byte == '-';
+    EXPECT_EQ(twoByTwoWith(byte, true).String().substr(20, 5), floor ? "+---+" : "+   +") << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, true), "s"), floor) << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, true), "dsaw"), floor) << b;
+    const bool side = byte == '|';
+    EXPECT_EQ(twoByTwoWith(byte, false).String()[14], side ? '|' : ' ') << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, false), "d"), side) << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, false), "sdwa"), side) << b;
+  }
 }
 
 TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {
   for (const auto& [rows, cols] :
        std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {13, 5}}) {
-    const Maze m = DrawMaze(rows, cols);
+    const Maze m = walledMaze(rows, cols);
     EXPECT_EQ(m.String().size(), static_cast<std::size_t>((2 * rows + 1) * (4 * cols + 2)));
   }
   std::string buffer = "left over from an earlier drawing";
-  buffer.resize(DrawMaze(1, 1).drawingSize());
-  DrawMaze(1, 1).drawInto(buffer);
+  buffer.resize(walledMaze(1, 1).drawingSize());
+  walledMaze(1, 1).drawInto(buffer);
   EXPECT_EQ(buffer, lines({"+---+", "|   |", "+---+"}));
 }
 

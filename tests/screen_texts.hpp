@@ -28,4 +28,4 @@ inline const std::string MENU =
 
 inline const std::string INVALID = "Invalid answer\n";
 
-inline const std::string STEP_PROMPT = "Enter where to go (w, a, s, d): ";
+inline const std::string STEP_PROMPT_TEXT = "Enter where to go (w, a, s, d): ";

@@ -14,9 +14,9 @@ namespace {
 Maze shipped(const std::string& name) {
   const std::string path = std::string(LEVEL_SOURCES) + "/" + name;
   std::ifstream in(path);
-  TextLevel parsed = parseLevelText(in, path);
-  if (!parsed.maze) throw std::runtime_error(parsed.error);
-  return std::move(*parsed.maze);
+  Result<Maze> parsed = parseLevelText(in, path);
+  if (!parsed) throw std::runtime_error(parsed.why());
+  return std::move(*parsed);
 }
 
 // What collecting every flag of m folds into the accumulator, in any order.
@@ -51,7 +51,7 @@ TEST(ShippedLevelsTest, BothAreWinnableWithFlagsAndBombsInDeadEnds) {
     EXPECT_GE(cellsHolding(m, FLAG), c.min_items) << c.file;
     EXPECT_GE(cellsHolding(m, BOMB), c.min_items) << c.file;
     EXPECT_EQ(levelWarnings(m), std::vector<std::string>{}) << c.file;
-    EXPECT_TRUE(solveLevel(m).found) << c.file;
+    EXPECT_TRUE(solveLevel(m)) << c.file;
     for (std::int64_t i = 0; i < m.rows; ++i)
       for (std::int64_t j = 0; j < m.cols; ++j) {
         if (m.cell[i][j] != FLAG && m.cell[i][j] != BOMB) continue;

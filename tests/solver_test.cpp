@@ -13,16 +13,17 @@ namespace {
 
 // Plays steps on m as the game does; "won" when every step is taken, none meets a bomb or a
 // wall, and the last one, and only the last one, ends the game on the last flag.
-std::string play(Maze& m, const std::string& steps) {
-  m.cell[0][0] = PLAYER;
+std::string play(Maze m, const std::string& steps) {
+  Game game(std::move(m));
   for (std::size_t k = 0; k < steps.size(); ++k) {
-    const MoveResult r = m.move(std::string(1, steps[k]));
+    const MoveResult r = game.move(std::string(1, steps[k]));
     const bool last = k + 1 == steps.size();
-    if (r.err == LAST_FLAG && last) return "won";
-    if (r.err) return "step " + std::to_string(k) + " '" + steps[k] + "': " + std::string(*r.err);
+    if (r.outcome == Outcome::LastFlag && last) return "won";
+    if (!r.err.empty())
+      return "step " + std::to_string(k) + " '" + steps[k] + "': " + std::string(r.err);
   }
-  return "the walk ended with " + std::to_string(m.flags) + " of " + std::to_string(m.all_flags) +
-         " flags";
+  return "the walk ended with " + std::to_string(game.maze().flags) + " of " +
+         std::to_string(game.maze().all_flags) + " flags";
 }
 
 TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
@@ -62,20 +63,20 @@ TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
   };
   for (const std::string& text : levels) {
     Maze m = levelFromText(text);
-    const Walk walk = solveLevel(m);
-    ASSERT_TRUE(walk.found) << walk.reason << "\n" << text;
-    EXPECT_EQ(play(m, walk.steps), "won") << walk.steps << "\n" << text;
+    const Result<std::string> walk = solveLevel(m);
+    ASSERT_TRUE(walk) << walk.why() << "\n" << text;
+    EXPECT_EQ(play(std::move(m), *walk), "won") << *walk << "\n" << text;
   }
 }
 
 TEST(SolverTest, OneFlagIsReachedByTheShortestWay) {
-  const Walk walk =
+  const Result<std::string> walk =
       solveLevel(levelFromText("+---+---+\n"
                                "|       |\n"
                                "+---+   +\n"
                                "| F     |\n"
                                "+---+---+\n"));
-  EXPECT_EQ(walk.steps, "dsa");
+  EXPECT_EQ(*walk, "dsa");
 }
 
 // One corridor with a flag in every cell but the start: each flag lies on the way to the next, and
@@ -89,24 +90,23 @@ TEST(SolverTest, FlagsInARowAreCollectedOnTheWay) {
       "+   +---+---+\n"
       "| F   F   F |\n"
       "+---+---+---+\n");
-  const Walk walk = solveLevel(m);
-  EXPECT_EQ(walk.steps, "ddsaasdd");
-  EXPECT_EQ(play(m, walk.steps), "won");
+  const Result<std::string> walk = solveLevel(m);
+  ASSERT_TRUE(walk) << walk.why();
+  EXPECT_EQ(*walk, "ddsaasdd");
+  EXPECT_EQ(play(std::move(m), *walk), "won");
 }
 
 TEST(SolverTest, RandomLevelsWithFlagsAreAlwaysWon) {
   for (std::int64_t size = 2; size <= 30; ++size)
     for (std::int64_t seed = 0; seed < 3; ++seed) {
-      testing::internal::CaptureStderr();
-      Maze m = randomMaze(size, seed * 7919 + size);
-      testing::internal::GetCapturedStderr();
-      const Walk walk = solveLevel(m);
+      Maze m = randomMaze(size, seed * 7919 + size).maze;
+      const Result<std::string> walk = solveLevel(m);
       if (m.all_flags == 0) {
-        EXPECT_FALSE(walk.found);
+        EXPECT_FALSE(walk);
         continue;
       }
-      ASSERT_TRUE(walk.found) << walk.reason;
-      EXPECT_EQ(play(m, walk.steps), "won") << "size " << size << " seed " << seed;
+      ASSERT_TRUE(walk) << walk.why();
+      EXPECT_EQ(play(std::move(m), *walk), "won") << "size " << size << " seed " << seed;
     }
 }
 
@@ -155,9 +155,9 @@ TEST(SolverTest, SaysWhyNoWalkWins) {
   for (const Case& c : cases) {
     Maze m = levelFromText(c.text);
     if (c.all_flags >= 0) m.all_flags = c.all_flags;
-    const Walk walk = solveLevel(m);
-    EXPECT_FALSE(walk.found) << c.text;
-    EXPECT_EQ(walk.reason, c.reason);
+    const Result<std::string> walk = solveLevel(m);
+    EXPECT_FALSE(walk) << c.text;
+    EXPECT_EQ(walk.why(), c.reason);
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-TextLevel parse(const std::string& text) {
+Result<Maze> parse(const std::string& text) {
   std::istringstream in(text);
   return parseLevelText(in, "t.txt");
 }
@@ -32,9 +32,9 @@ const std::string SAMPLE =
     "+---+---+---+\n";
 
 TEST(TextFormTest, ReadsEveryMarkAndWall) {
-  const TextLevel level = parse(SAMPLE);
-  ASSERT_TRUE(level.maze) << level.error;
-  const Maze& m = *level.maze;
+  const Result<Maze> level = parse(SAMPLE);
+  ASSERT_TRUE(level) << level.why();
+  const Maze& m = *level;
   ASSERT_EQ(m.rows, 3);
   ASSERT_EQ(m.cols, 3);
   const std::uint8_t codes[3][3] = {{SPACE, FLAG, 0x00}, {BOMB, SPACE, 0xFF}, {'Y', FLAG, SPACE}};
@@ -54,17 +54,17 @@ TEST(TextFormTest, ReadsEveryMarkAndWall) {
 }
 
 TEST(TextFormTest, PrintThenParseGivesTheSameLevel) {
-  const TextLevel sample = parse(SAMPLE);
-  ASSERT_TRUE(sample.maze) << sample.error;
-  EXPECT_EQ(print(*sample.maze), SAMPLE);
+  const Result<Maze> sample = parse(SAMPLE);
+  ASSERT_TRUE(sample) << sample.why();
+  EXPECT_EQ(print(*sample), SAMPLE);
   for (const std::int64_t size : {1, 2, 7, 40}) {
     testing::internal::CaptureStderr();
-    const Maze random = randomMaze(size, 1000 + size);
+    const Maze random = randomMaze(size, 1000 + size).maze;
     testing::internal::GetCapturedStderr();
-    const TextLevel back = parse(print(random));
-    ASSERT_TRUE(back.maze) << back.error;
-    EXPECT_EQ(planes(*back.maze), planes(random)) << size;
-    EXPECT_EQ(back.maze->all_flags, random.all_flags) << size;
+    const Result<Maze> back = parse(print(random));
+    ASSERT_TRUE(back) << back.why();
+    EXPECT_EQ(planes(*back), planes(random)) << size;
+    EXPECT_EQ(back->all_flags, random.all_flags) << size;
   }
 }
 
@@ -73,9 +73,9 @@ TEST(TextFormTest, CellCodesInEitherCaseOfHexadecimal) {
       {"#0A", 0x0A}, {"#a0", 0xA0}, {"#AF", 0xAF}, {"#Fe", 0xFE}, {"#bC", 0xBC}, {"#9D", 0x9D},
   };
   for (const auto& [mark, code] : cases) {
-    const TextLevel level = parse("+---+\n|" + mark + "|\n+---+\n");
-    ASSERT_TRUE(level.maze) << mark << ": " << level.error;
-    EXPECT_EQ(level.maze->cell[0][0], code) << mark;
+    const Result<Maze> level = parse("+---+\n|" + mark + "|\n+---+\n");
+    ASSERT_TRUE(level) << mark << ": " << level.why();
+    EXPECT_EQ(level->cell[0][0], code) << mark;
   }
 }
 
@@ -111,9 +111,9 @@ class ClosedMazeText : public std::streambuf {
 TEST(TextFormTest, ReadsAMazeOfTheLargestSide) {
   ClosedMazeText text(MAX_LEVEL_SIDE);
   std::istream in(&text);
-  const TextLevel level = parseLevelText(in, "big.txt");
-  ASSERT_TRUE(level.maze) << level.error;
-  const Maze& m = *level.maze;
+  const Result<Maze> level = parseLevelText(in, "big.txt");
+  ASSERT_TRUE(level) << level.why();
+  const Maze& m = *level;
   EXPECT_EQ(m.rows, MAX_LEVEL_SIDE);
   EXPECT_EQ(m.cols, MAX_LEVEL_SIDE);
   EXPECT_EQ(m.all_flags, 1);
@@ -126,9 +126,9 @@ TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
   for (const char c : SAMPLE) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string wrapped = "# a note\n\n  \n" + SAMPLE + "\n# after\n";
   for (const std::string& text : {crlf, wrapped}) {
-    const TextLevel level = parse(text);
-    ASSERT_TRUE(level.maze) << level.error;
-    EXPECT_EQ(planes(*level.maze), planes(*parse(SAMPLE).maze));
+    const Result<Maze> level = parse(text);
+    ASSERT_TRUE(level) << level.why();
+    EXPECT_EQ(planes(*level), planes(*parse(SAMPLE)));
   }
 }
 
@@ -193,9 +193,9 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
        "t.txt:4:1: unexpected text after the maze; comment lines start with '#'"},
   };
   for (const Case& c : cases) {
-    const TextLevel level = parse(c.text);
-    EXPECT_FALSE(level.maze) << c.error;
-    EXPECT_EQ(level.error, c.error);
+    const Result<Maze> level = parse(c.text);
+    EXPECT_FALSE(level) << c.error;
+    EXPECT_EQ(level.why(), c.error);
   }
 }
 

@@ -32,9 +32,9 @@ class ToolkitTest : public ScratchDirTest {
   // The level file of a text-form level, its flag count given.
   void writeLevel(const std::string& file, const std::string& text, std::uint32_t flags) {
     std::istringstream in(text);
-    const TextLevel level = parseLevelText(in, file);
-    ASSERT_TRUE(level.maze) << level.error;
-    writeFile(dir_ + "/" + file, encodeLevel(*level.maze, flags));
+    const Result<Maze> level = parseLevelText(in, file);
+    ASSERT_TRUE(level) << level.why();
+    writeFile(dir_ + "/" + file, encodeLevel(*level, flags));
   }
 };
 

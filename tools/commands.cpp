@@ -1,8 +1,5 @@
 #include "commands.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -31,34 +28,18 @@ int fail(const std::string& line, int status = EXIT_FAILED) {
 
 // The level in file as the game would load it; on a refusal, the game's own reason is reported.
 std::optional<Maze> loadLevel(const std::string& file) {
-  LevelLoad load = readLevelFile(file);
-  if (!load.maze) fail(load.error);
-  return std::move(load.maze);
+  Result<Level> level = readLevelFile(file);
+  if (!level) {
+    fail(level.why());
+    return std::nullopt;
+  }
+  return std::move(level->maze);
 }
 
 int writeLevel(const Maze& m, const std::string& output) {
-  const std::string error =
-      writeBytes(output, encodeLevel(m, static_cast<std::uint32_t>(m.all_flags)));
-  return error.empty() ? EXIT_DONE : fail(error);
+  const auto written = writeBytes(output, encodeLevel(m, static_cast<std::uint32_t>(m.all_flags)));
+  return written ? EXIT_DONE : fail(written.why());
 }
-
-// randomMaze writes the game's diagnostic record to standard error; the toolkit reports the
-// counts on standard output and keeps standard error for errors, so the record is sent away.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) ::dup2(null, STDERR_FILENO), ::close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ >= 0) ::dup2(saved_, STDERR_FILENO), ::close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
@@ -66,17 +47,17 @@ int buildLevel(const std::string& source, const std::string& output) {
   InputFile file(source);
   if (!file.error().empty()) return fail(file.error());
   std::istream in(&file);
-  const TextLevel level = parseLevelText(in, source);
+  const Result<Maze> level = parseLevelText(in, source);
   if (!file.error().empty()) return fail(file.error());
-  if (!level.maze) return fail(level.error);
-  return writeLevel(*level.maze, output);
+  if (!level) return fail(level.why());
+  return writeLevel(*level, output);
 }
 
 int showLevel(const std::string& file) {
   const std::optional<Maze> m = loadLevel(file);
   if (!m) return EXIT_FAILED;
-  if (auto problem = flagCountProblem(*m, cellsHolding(*m, FLAG)))
-    std::cerr << file << ": warning: " << *problem
+  if (const auto count = checkFlagCount(*m, cellsHolding(*m, FLAG)); !count)
+    std::cerr << file << ": warning: " << count.why()
               << "; the text form keeps no count, build counts the flag cells\n";
   writeLevelText(*m, std::cout);
   return EXIT_DONE;
@@ -96,10 +77,10 @@ int checkLevel(const std::string& file) {
 int solveLevelFile(const std::string& file) {
   const std::optional<Maze> m = loadLevel(file);
   if (!m) return EXIT_FAILED;
-  const Walk walk = solveLevel(*m);
-  if (!walk.found) return fail(file + ": no walk wins this level: " + walk.reason, EXIT_FINDINGS);
+  const Result<std::string> walk = solveLevel(*m);
+  if (!walk) return fail(file + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
   std::string out;
-  for (const char step : walk.steps) {
+  for (const char step : *walk) {
     out += step;
     out += '\n';
     if (out.size() >= (1 << 16)) std::cout << out, out.clear();
@@ -111,26 +92,19 @@ int solveLevelFile(const std::string& file) {
 int flagOfLevel(const std::string& file) {
   const std::optional<Maze> m = loadLevel(file);
   if (!m) return EXIT_FAILED;
-  if (auto problem = flagEndingProblem(*m)) return fail(file + ": " + *problem, EXIT_FINDINGS);
-  // XOR makes the accumulator the same whatever order the flags are collected in.
-  Flag accumulator{};
-  for (std::int64_t i = 0; i < m->rows; ++i)
-    for (std::int64_t j = 0; j < m->cols; ++j)
-      if (m->cell[i][j] == FLAG) foldToken(accumulator, *m, i, j);
+  if (const auto ending = checkFlagEnding(*m); !ending)
+    return fail(file + ": " + ending.why(), EXIT_FINDINGS);
+  const Flag accumulator = foldAllFlags(*m);
   std::cout << finalFlagMessage(accumulator) << '\n'
             << "digest for a real flag: " << toHex(md5(accumulator)) << '\n';
   return EXIT_DONE;
 }
 
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output) {
-  std::optional<Maze> m;
-  {
-    const QuietStandardError quiet;
-    m = randomMaze(size, seed);
-  }
-  if (const int status = writeLevel(*m, output); status != EXIT_DONE) return status;
+  const RandomLevel level = randomMaze(size, seed);
+  if (const int status = writeLevel(level.maze, output); status != EXIT_DONE) return status;
   std::cout << output << ": side " << size << ", seed " << seed << ", "
-            << counted(m->all_flags, "flag") << ", " << counted(cellsHolding(*m, BOMB), "bomb")
-            << '\n';
+            << counted(level.placement.flags, "flag") << ", "
+            << counted(level.placement.bombs, "bomb") << '\n';
   return EXIT_DONE;
 }

@@ -35,9 +35,9 @@ InputFile::int_type InputFile::underflow() {
   }
 }
 
-std::string writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return failure("open", path);
+  if (fd < 0) return Failure{failure("open", path)};
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -48,6 +48,7 @@ std::string writeBytes(const std::string& path, std::span<const std::uint8_t> by
   std::string error;
   if (done < bytes.size()) error = failure("write", path);
   if (::close(fd) != 0 && error.empty()) error = failure("write", path);
-  if (!error.empty()) ::unlink(path.c_str());
-  return error;
+  if (error.empty()) return Done{};
+  ::unlink(path.c_str());
+  return Failure{error};
 }

@@ -7,6 +7,8 @@
 #include <streambuf>
 #include <string>
 
+#include "result.hpp"
+
 // A read-only stream buffer over a file; a read error ends the input and is kept for the report.
 class InputFile : public std::streambuf {
  public:
@@ -28,6 +30,6 @@ class InputFile : public std::streambuf {
   char buffer_[1 << 16];
 };
 
-// Writes bytes to path, replacing what it held; empty on success, otherwise the error line. A
-// file that could not be written whole is removed, so no half level is left behind.
-std::string writeBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes bytes to path, replacing what it held. A file that could not be written whole is
+// removed, so no half level is left behind.
+Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -41,7 +41,7 @@ void listCells(const Maze& m, std::vector<std::string>& out, const std::string& 
 std::vector<std::string> levelWarnings(const Maze& m) {
   std::vector<std::string> out;
   const std::int64_t cells = cellsHolding(m, FLAG);
-  if (auto problem = flagCountProblem(m, cells)) out.push_back(*problem);
+  if (const auto count = checkFlagCount(m, cells); !count) out.push_back(count.why());
   if (cells == 0) out.emplace_back(NO_FLAGS);
   if (const std::uint8_t start = m.cell[0][0]; start != SPACE)
     out.push_back("the start cell (0, 0) holds " + codeName(start) +

@@ -4,46 +4,49 @@
 
 namespace {
 
-constexpr std::uint8_t UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3;
-constexpr std::uint8_t BACK[4] = {DOWN, UP, RIGHT, LEFT};
+Direction back(Direction d) {
+  switch (d) {
+    case Direction::up:
+      return Direction::down;
+    case Direction::down:
+      return Direction::up;
+    case Direction::left:
+      return Direction::right;
+    case Direction::right:
+      return Direction::left;
+  }
+  return d;
+}
+
+Direction enteredDirection(std::uint8_t code) {
+  return static_cast<Direction>(code);
+}
 
 // Whether the game lets the player take `step` from (i, j). The grid bounds are tested too, so
 // that a maze whose border bytes are open cannot lead the walk outside it.
-bool stepAllowed(const Maze& m, std::int64_t i, std::int64_t j, std::uint8_t step) {
+bool stepAllowed(const Maze& m, std::int64_t i, std::int64_t j, Direction step) {
   switch (step) {
-    case UP:
+    case Direction::up:
       return i > 0 && !m.closedTop(i, j);
-    case DOWN:
+    case Direction::down:
       return !m.closedBottom(i, j);
-    case LEFT:
+    case Direction::left:
       return j > 0 && !m.closedLeft(i, j);
-    default:
+    case Direction::right:
       return !m.closedRight(i, j);
   }
+  return false;
 }
 
 // The cell a step from `cell` leads to, on a grid `cols` wide.
-std::size_t stepFrom(std::size_t cell, std::uint8_t step, std::int64_t cols) {
-  const auto width = static_cast<std::size_t>(cols);
-  switch (step) {
-    case UP:
-      return cell - width;
-    case DOWN:
-      return cell + width;
-    case LEFT:
-      return cell - 1;
-    default:
-      return cell + 1;
-  }
+std::size_t stepFrom(std::size_t cell, Direction step, std::int64_t cols) {
+  return static_cast<std::size_t>(static_cast<std::int64_t>(cell) + rowStep(step) * cols +
+                                  colStep(step));
 }
 
 std::uint8_t codeAt(const Maze& m, std::size_t cell) {
   const auto cols = static_cast<std::size_t>(m.cols);
   return m.cell[cell / cols][cell % cols];
-}
-
-Walk noWalk(std::string reason) {
-  return {false, {}, std::move(reason)};
 }
 
 // Walks the tree of first steps that Reach found: every branch that leads to a flag is entered
@@ -71,7 +74,7 @@ class Tour {
 
   bool isFlag(std::size_t cell) const { return codeAt(m_, cell) == FLAG; }
   std::size_t parent(std::size_t cell) const {
-    return stepFrom(cell, BACK[reach_.enteredBy(cell)], m_.cols);
+    return stepFrom(cell, back(enteredDirection(reach_.enteredBy(cell))), m_.cols);
   }
 
   // Marks cell and its way back to the start, stopping where an earlier way joins it.
@@ -84,13 +87,13 @@ class Tour {
   }
 
   // The cell that `step` from cell leads to when the tree goes that way.
-  std::optional<std::size_t> child(std::size_t cell, std::uint8_t step) const {
+  std::optional<std::size_t> child(std::size_t cell, Direction step) const {
     const auto cols = static_cast<std::size_t>(m_.cols);
     if (!stepAllowed(m_, static_cast<std::int64_t>(cell / cols),
                      static_cast<std::int64_t>(cell % cols), step))
       return std::nullopt;
     const std::size_t next = stepFrom(cell, step, m_.cols);
-    if (reach_.enteredBy(next) != step) return std::nullopt;
+    if (reach_.enteredBy(next) != static_cast<std::uint8_t>(step)) return std::nullopt;
     return next;
   }
 
@@ -98,32 +101,32 @@ class Tour {
     std::string steps;
     std::size_t cell = 0;
     while (cell != target) {
-      const std::uint8_t step = static_cast<std::uint8_t>(mark_[cell] / NEXT);
-      if (step < 4) {
+      const std::size_t tried = mark_[cell] / NEXT;
+      if (tried < TRY_ORDER.size()) {
         mark_[cell] += NEXT;
-        const auto next = child(cell, step);
+        const auto next = child(cell, TRY_ORDER[tried]);
         if (next && (mark_[*next] & (NEEDED | FINAL)) == NEEDED) {
-          steps += STEPS[step];
+          steps += stepLetter(TRY_ORDER[tried]);
           cell = *next;
         }
         continue;
       }
       if (mark_[cell] & FINAL) {
-        const std::uint8_t down = finalStep(cell);
-        steps += STEPS[down];
+        const Direction down = finalStep(cell);
+        steps += stepLetter(down);
         cell = stepFrom(cell, down, m_.cols);
         continue;
       }
-      steps += STEPS[BACK[reach_.enteredBy(cell)]];
+      steps += stepLetter(back(enteredDirection(reach_.enteredBy(cell))));
       cell = parent(cell);
     }
     return steps;
   }
 
-  std::uint8_t finalStep(std::size_t cell) const {
-    for (std::uint8_t step = 0; step < 4; ++step)
+  Direction finalStep(std::size_t cell) const {
+    for (const Direction step : TRY_ORDER)
       if (const auto next = child(cell, step); next && (mark_[*next] & FINAL)) return step;
-    return 0;  // unreachable: every FINAL cell but the target has a FINAL child
+    return Direction::up;  // unreachable: every FINAL cell but the target has a FINAL child
   }
 
   const Maze& m_;
@@ -142,11 +145,11 @@ Reach::Reach(const Maze& m)
     const std::size_t cell = order_[k];
     const auto i = static_cast<std::int64_t>(cell / static_cast<std::size_t>(cols_));
     const auto j = static_cast<std::int64_t>(cell % static_cast<std::size_t>(cols_));
-    for (std::uint8_t step = 0; step < 4; ++step) {
+    for (const Direction step : TRY_ORDER) {
       if (!stepAllowed(m, i, j, step)) continue;
       const std::size_t next = stepFrom(cell, step, cols_);
       if (entered_[next] != NONE || codeAt(m, next) == BOMB) continue;
-      entered_[next] = step;
+      entered_[next] = static_cast<std::uint8_t>(step);
       order_.push_back(static_cast<std::uint32_t>(next));
     }
   }
@@ -159,30 +162,31 @@ std::int64_t cellsHolding(const Maze& m, std::uint8_t code) {
   return count;
 }
 
-std::optional<std::string> flagEndingProblem(const Maze& m) {
+Result<Done> checkFlagEnding(const Maze& m) {
   const std::int64_t cells = cellsHolding(m, FLAG);
   if (m.cell[0][0] == FLAG)
-    return "the flag on the start cell (0, 0) is lost: the player stands there from the start";
-  if (cells == 0) return std::string(NO_FLAGS);
-  return flagCountProblem(m, cells);
+    return Failure{
+        "the flag on the start cell (0, 0) is lost: the player stands there from the start"};
+  if (cells == 0) return Failure{std::string(NO_FLAGS)};
+  return checkFlagCount(m, cells);
 }
 
-std::optional<std::string> flagCountProblem(const Maze& m, std::int64_t cells) {
-  if (m.all_flags == cells) return std::nullopt;
+Result<Done> checkFlagCount(const Maze& m, std::int64_t cells) {
+  if (m.all_flags == cells) return Done{};
   const std::string counts = "the level's flag count is " + std::to_string(m.all_flags) + " but " +
                              std::to_string(cells) + (cells == 1 ? " cell holds" : " cells hold") +
                              " a flag";
-  if (m.all_flags > cells) return counts + ", so no game on it ends with a flag";
-  return counts + ", so a game on it ends before every flag is collected";
+  if (m.all_flags > cells) return Failure{counts + ", so no game on it ends with a flag"};
+  return Failure{counts + ", so a game on it ends before every flag is collected"};
 }
 
-Walk solveLevel(const Maze& m) {
-  if (auto reason = flagEndingProblem(m)) return noWalk(*reason);
+Result<std::string> solveLevel(const Maze& m) {
+  if (const auto ending = checkFlagEnding(m); !ending) return Failure{ending.why()};
   const Reach reach(m);
   for (std::int64_t i = 0; i < m.rows; ++i)
     for (std::int64_t j = 0; j < m.cols; ++j)
       if (m.cell[i][j] == FLAG && !reach.reached(i, j))
-        return noWalk("the flag at (" + std::to_string(i) + ", " + std::to_string(j) +
-                      ") cannot be reached from (0, 0) without stepping on a bomb");
-  return {true, Tour(m, reach).walk(), {}};
+        return Failure{"the flag at (" + std::to_string(i) + ", " + std::to_string(j) +
+                       ") cannot be reached from (0, 0) without stepping on a bomb"};
+  return Tour(m, reach).walk();
 }

@@ -113,11 +113,11 @@ class Parser {
  public:
   Parser(std::istream& in, const std::string& name) : in_(in), name_(name) {}
 
-  TextLevel run() {
+  Result<Maze> run() {
     if (!skipBlankLines()) return failAfterEnd("no maze: expected a top line such as '+---+---+'");
     if (Check bad = topLine()) return fail(bad->column, bad->reason);
     const auto n = static_cast<std::int64_t>((line_.size() - 1) / 4);
-    Maze m = DrawMaze(n, n);
+    Maze m = walledMaze(n, n);
     for (std::int64_t k = 0; k <= 2 * n; ++k) {
       if (k > 0 && !next())
         return failAfterEnd("the maze ends early: a level is square, and a " + sides(n) +
@@ -130,7 +130,7 @@ class Parser {
       if (bad) return fail(bad->column, bad->reason);
     }
     if (Check bad = trailingLines(n)) return fail(bad->column, bad->reason);
-    return {std::move(m), {}};
+    return m;
   }
 
  private:
@@ -184,13 +184,12 @@ class Parser {
     return std::nullopt;
   }
 
-  TextLevel fail(std::size_t column, const std::string& reason) const {
-    return {std::nullopt,
-            name_ + ":" + std::to_string(number_) + ":" + std::to_string(column) + ": " + reason};
+  Failure fail(std::size_t column, const std::string& reason) const {
+    return {name_ + ":" + std::to_string(number_) + ":" + std::to_string(column) + ": " + reason};
   }
 
-  TextLevel failAfterEnd(const std::string& reason) const {
-    return {std::nullopt, name_ + ":" + std::to_string(number_ + 1) + ":1: " + reason};
+  Failure failAfterEnd(const std::string& reason) const {
+    return {name_ + ":" + std::to_string(number_ + 1) + ":1: " + reason};
   }
 
   std::istream& in_;
@@ -210,7 +209,7 @@ std::string cellMark(std::uint8_t code) {
 
 }  // namespace
 
-TextLevel parseLevelText(std::istream& in, const std::string& name) {
+Result<Maze> parseLevelText(std::istream& in, const std::string& name) {
   return Parser(in, name).run();
 }
 

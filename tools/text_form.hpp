@@ -18,16 +18,11 @@
 #include <string>
 
 #include "maze.hpp"
+#include "result.hpp"
 
-struct TextLevel {
-  // The level, its all_flags set to the number of flag cells; empty when the text is malformed.
-  std::optional<Maze> maze;
-  // Why it is malformed: one line, "name:line:column: reason".
-  std::string error;
-};
-
-// Reads a level in the text form; `name` is the file name that error messages start with.
-TextLevel parseLevelText(std::istream& in, const std::string& name);
+// Reads a level in the text form; its all_flags is the number of flag cells. Why a text is
+// malformed is one line, "name:line:column: reason", where name is the file name given.
+Result<Maze> parseLevelText(std::istream& in, const std::string& name);
 
 // Writes m in the text form. An opening is drawn blank whatever its byte, and a parsed opening
 // is stored as 0, the byte carving writes.

@@ -1,10 +1,7 @@
-// The start banner, the game menu and the line input they share.
+// The texts of the line dialogue's screens, which key play shows too.
 #pragma once
 
-#include <string>
 #include <string_view>
-
-#include "console.hpp"
 
 inline constexpr std::string_view START_BANNER =
     "\n"
@@ -31,12 +28,6 @@ inline constexpr std::string_view GAME_MENU =
 
 inline constexpr std::string_view INVALID_ANSWER = "Invalid answer\n";
 
-// Shows the start banner until the answer is "y" or "N". "N" ends the process with status 0;
-// "y" runs the game menu and returns when its game is over.
-void screen_enter(Console& io);
-
-// Shows the game menu until a valid choice comes, then plays that one game.
-void screen_game_choose(Console& io);
-
-// The next line of standard input, trimmed of white space.
-std::string read_option(Console& io);
+inline constexpr std::string_view BYE = "Bye!\n\n";
+inline constexpr std::string_view COUNT_LINE = "Current flags count: ";
+inline constexpr std::string_view STEP_PROMPT = "Enter where to go (w, a, s, d): ";

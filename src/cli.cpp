@@ -1,0 +1,161 @@
+#include "cli.hpp"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <climits>
+#include <vector>
+
+#include "level_file.hpp"
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: trapwalk [OPTIONS] [LEVEL.lvl]\n"
+    "\n"
+    "Walk a square maze from its top-left cell: collect every flag, and do not step on a bomb.\n"
+    "Without arguments, the game asks whether you want to play and offers a menu of four games.\n"
+    "\n"
+    "  LEVEL.lvl                   play this level file\n"
+    "  -r, --random N              play a random maze of N x N cells (1 to 4096)\n"
+    "  -s, --seed S                with --random: the seed, a signed 64-bit number; the same\n"
+    "                              seed gives the same maze\n"
+    "  -k, --keys                  play full screen with single keys: arrow keys or w/a/s/d\n"
+    "                              move, q leaves; needs a terminal\n"
+    "      --idle-timeout SECONDS  end the game when no input line comes for SECONDS\n"
+    "      --max-line BYTES        answer an input line longer than BYTES as an invalid one,\n"
+    "                              reading it in bounded memory\n"
+    "  -h, --help                  show this help and exit\n"
+    "  -V, --version               show the version and exit\n"
+    "\n"
+    "In the line dialogue, type one step per line: w up, a left, s down, d right.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   a game ended, the answer was N, or input ended\n"
+    "  1   standard input or output failed\n"
+    "  2   a level file cannot be read or is not a playable level\n"
+    "  64  the command line is wrong\n";
+
+enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE };
+
+constexpr option LONG_OPTIONS[] = {
+    {"random", required_argument, nullptr, 'r'},
+    {"seed", required_argument, nullptr, 's'},
+    {"keys", no_argument, nullptr, 'k'},
+    {"idle-timeout", required_argument, nullptr, IDLE_TIMEOUT},
+    {"max-line", required_argument, nullptr, MAX_LINE},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal number within [low, high], or nothing.
+std::optional<std::int64_t> number(std::string_view text, std::int64_t low, std::int64_t high) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || at != end || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+// The long name of an option, for messages: "--random".
+std::string longName(int code) {
+  for (const option& o : LONG_OPTIONS)
+    if (o.val == code) return std::string("--") + o.name;
+  return "?";
+}
+
+struct Rule {
+  int code;
+  std::int64_t low, high;
+  std::string_view what;
+};
+
+constexpr Rule RULES[] = {
+    {'r', 1, MAX_LEVEL_SIDE, "a whole number from 1 to 4096"},
+    {'s', INT64_MIN, INT64_MAX, "a signed 64-bit whole number"},
+    {IDLE_TIMEOUT, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
+    {MAX_LINE, 1, INT64_MAX, "a whole number of bytes, at least 1"},
+};
+
+Result<std::int64_t> value(int code) {
+  for (const Rule& rule : RULES) {
+    if (rule.code != code) continue;
+    if (const auto n = number(optarg, rule.low, rule.high)) return *n;
+    return Failure{longName(code) + " must be " + std::string(rule.what) + ", not '" + optarg +
+                   "'"};
+  }
+  return Failure{"no rule for " + longName(code)};
+}
+
+Result<Done> take(int code, CommandLine& out) {
+  Options& o = out.options;
+  switch (code) {
+    case 'h':
+      out.action = Action::Help;
+      return Done{};
+    case 'V':
+      out.action = Action::Version;
+      return Done{};
+    case 'k':
+      o.keys = true;
+      return Done{};
+  }
+  const Result<std::int64_t> n = value(code);
+  if (!n) return Failure{n.why()};
+  std::optional<std::int64_t>& field = code == 'r'            ? o.random_size
+                                       : code == 's'          ? o.seed
+                                       : code == IDLE_TIMEOUT ? o.idle_timeout_seconds
+                                                              : o.max_line_bytes;
+  field = *n;
+  return Done{};
+}
+
+// What getopt_long refused, named as the user wrote it.
+Failure refusal(int code, std::span<char* const> argv) {
+  const std::string arg = optind >= 1 && static_cast<std::size_t>(optind - 1) < argv.size()
+                              ? argv[static_cast<std::size_t>(optind - 1)]
+                              : "";
+  if (code == ':') return Failure{"option '" + arg + "' needs a value"};
+  if (optopt != 0 && optopt < 256 && !arg.starts_with("--"))
+    return Failure{std::string("unknown option '-") + static_cast<char>(optopt) + "'"};
+  return Failure{"unknown option '" + arg.substr(0, arg.find('=')) + "'"};
+}
+
+Result<Done> checkTogether(const CommandLine& c) {
+  const Options& o = c.options;
+  if (o.seed && !o.random_size) return Failure{"--seed needs --random"};
+  if (o.level && o.random_size) return Failure{"give a level file or --random, not both"};
+  return Done{};
+}
+
+}  // namespace
+
+Result<CommandLine> parseCommandLine(std::span<char* const> argv) {
+  CommandLine out;
+  // getopt_long keeps its place in globals: start it afresh, and quietly, since the messages
+  // here are the program's own. It moves the operands after the options, as GNU programs do.
+  optind = 0;
+  opterr = 0;
+  const int argc = static_cast<int>(argv.size());
+  for (int code;
+       (code = getopt_long(argc, argv.data(), ":r:s:khV", LONG_OPTIONS, nullptr)) != -1;) {
+    if (code == '?' || code == ':') return refusal(code, argv);
+    if (const auto taken = take(code, out); !taken) return Failure{taken.why()};
+  }
+  if (out.action != Action::Play) return out;
+  const std::vector<std::string> rest(argv.begin() + optind, argv.end());
+  if (rest.size() > 1) return Failure{"unexpected argument '" + rest[1] + "'"};
+  if (!rest.empty()) out.options.level = rest[0];
+  if (const auto together = checkTogether(out); !together) return Failure{together.why()};
+  return out;
+}
+
+std::string_view usageText() {
+  return USAGE;
+}
+
+std::string versionLine() {
+  return std::string("trapwalk ") + TRAPWALK_VERSION + "\n";
+}

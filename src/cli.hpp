@@ -1,0 +1,36 @@
+// The game's command line: what to play and how, read with getopt_long.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+inline constexpr int EXIT_USAGE = 64;
+
+struct Options {
+  bool keys = false;
+  std::optional<std::string> level;         // a level file to play at once
+  std::optional<std::int64_t> random_size;  // a random maze to play at once
+  std::optional<std::int64_t> seed;         // its seed; the clock's when none
+  std::optional<std::int64_t> idle_timeout_seconds;
+  std::optional<std::int64_t> max_line_bytes;
+};
+
+enum class Action { Play, Help, Version };
+
+struct CommandLine {
+  Action action = Action::Play;
+  Options options;
+};
+
+// Reads argv (program name first). A wrong command line is one line naming what is wrong, without
+// the program name: "unknown option '--x'".
+Result<CommandLine> parseCommandLine(std::span<char* const> argv);
+
+// The usage text of --help, and the line of --version.
+std::string_view usageText();
+std::string versionLine();

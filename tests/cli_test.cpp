@@ -1,0 +1,96 @@
+#include "cli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Result<CommandLine> parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "trapwalk");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return parseCommandLine(argv);
+}
+
+TEST(CommandLineTest, WhatToPlay) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    bool keys;
+    std::string level;
+    std::int64_t random, seed, idle, max_line;  // -1: not given
+  };
+  const Case cases[] = {
+      {{}, Action::Play, false, "", -1, -1, -1, -1},
+      {{"my.lvl"}, Action::Play, false, "my.lvl", -1, -1, -1, -1},
+      {{"--keys", "my.lvl"}, Action::Play, true, "my.lvl", -1, -1, -1, -1},
+      {{"my.lvl", "-k"}, Action::Play, true, "my.lvl", -1, -1, -1, -1},
+      {{"--random", "60"}, Action::Play, false, "", 60, -1, -1, -1},
+      {{"--random=4096", "--seed=-9223372036854775808"},
+       Action::Play,
+       false,
+       "",
+       4096,
+       INT64_MIN,
+       -1,
+       -1},
+      {{"-r", "1", "-s", "42", "-k"}, Action::Play, true, "", 1, 42, -1, -1},
+      {{"-kr5"}, Action::Play, true, "", 5, -1, -1, -1},
+      {{"--idle-timeout", "300", "--max-line", "4096"}, Action::Play, false, "", -1, -1, 300, 4096},
+      {{"--", "-odd.lvl"}, Action::Play, false, "-odd.lvl", -1, -1, -1, -1},
+      {{"--help"}, Action::Help, false, "", -1, -1, -1, -1},
+      {{"--version"}, Action::Version, false, "", -1, -1, -1, -1},
+      {{"-V"}, Action::Version, false, "", -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    const Result<CommandLine> r = parse(c.args);
+    ASSERT_TRUE(r) << line << ": " << r.why();
+    const Options& o = r->options;
+    EXPECT_EQ(r->action, c.action) << line;
+    if (c.action != Action::Play) continue;
+    EXPECT_EQ(o.keys, c.keys) << line;
+    EXPECT_EQ(o.level.value_or(""), c.level) << line;
+    EXPECT_EQ(o.random_size.value_or(-1), c.random) << line;
+    EXPECT_EQ(o.seed.value_or(-1), c.seed) << line;
+    EXPECT_EQ(o.idle_timeout_seconds.value_or(-1), c.idle) << line;
+    EXPECT_EQ(o.max_line_bytes.value_or(-1), c.max_line) << line;
+  }
+}
+
+TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--random"}, "option '--random' needs a value"},
+      {{"-r"}, "option '-r' needs a value"},
+      {{"--random", "0"}, "--random must be a whole number from 1 to 4096, not '0'"},
+      {{"--random", "4097"}, "--random must be a whole number from 1 to 4096, not '4097'"},
+      {{"--random", "5x"}, "--random must be a whole number from 1 to 4096, not '5x'"},
+      {{"--random", ""}, "--random must be a whole number from 1 to 4096, not ''"},
+      {{"-r", "3", "--seed", "9223372036854775808"},
+       "--seed must be a signed 64-bit whole number, not '9223372036854775808'"},
+      {{"--seed", "1"}, "--seed needs --random"},
+      {{"--random", "3", "a.lvl"}, "give a level file or --random, not both"},
+      {{"a.lvl", "b.lvl"}, "unexpected argument 'b.lvl'"},
+      {{"--idle-timeout", "0"},
+       "--idle-timeout must be a whole number of seconds from 1 to 1000000000, not '0'"},
+      {{"--max-line", "-1"}, "--max-line must be a whole number of bytes, at least 1, not '-1'"},
+      {{"--keys=yes"}, "unknown option '--keys'"},
+  };
+  for (const Case& c : cases) {
+    const Result<CommandLine> r = parse(c.args);
+    EXPECT_FALSE(r) << c.why;
+    EXPECT_EQ(r.why(), c.why);
+  }
+}
+
+}  // namespace
