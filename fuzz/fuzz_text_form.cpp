@@ -34,7 +34,7 @@ void checkRefusal(const std::string& error) {
   check(rest.size() > 2, "then the reason");
 }
 
-TextLevel parse(const std::string& text) {
+Result<Maze> parse(const std::string& text) {
   std::istringstream in(text);
   return parseLevelText(in, "fuzz.txt");
 }
@@ -59,22 +59,22 @@ void checkRoundTrip(const Maze& m) {
   check(m.all_flags == flags, "the flag count is the number of flag cells");
 
   const std::string text = textOf(m);
-  const TextLevel back = parse(text);
-  check(back.maze.has_value(), "the level's own text form is read without a refusal");
-  check(levelDataOf(*back.maze) == levelDataOf(m), "the text form gives back the same planes");
-  check(back.maze->all_flags == m.all_flags, "the text form gives back the same flag count");
-  check(textOf(*back.maze) == text, "writing the text form again changes nothing");
+  const Result<Maze> back = parse(text);
+  check(static_cast<bool>(back), "the level's own text form is read without a refusal");
+  check(levelDataOf(*back) == levelDataOf(m), "the text form gives back the same planes");
+  check(back->all_flags == m.all_flags, "the text form gives back the same flag count");
+  check(textOf(*back) == text, "writing the text form again changes nothing");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const TextLevel level = parse(std::string(reinterpret_cast<const char*>(data), size));
-  if (level.maze) {
-    check(level.error.empty(), "a level read has no refusal");
-    checkRoundTrip(*level.maze);
+  const Result<Maze> level = parse(std::string(reinterpret_cast<const char*>(data), size));
+  if (level) {
+    check(level.why().empty(), "a level read has no refusal");
+    checkRoundTrip(*level);
   } else {
-    checkRefusal(level.error);
+    checkRefusal(level.why());
   }
   return 0;
 }
