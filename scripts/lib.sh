@@ -17,7 +17,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev)
+GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libncurses-dev)
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
 
 # configure DIR [cmake options...]: warnings are errors under CI.

@@ -123,10 +123,10 @@ Placement placeMines(Maze& m) {
         m.cell[i][j] = FLAG;
         ++m.all_flags;
         ++placed.flags;
-        foldToken(placed.accumulator, m, i, j);
       }
     }
   }
+  placed.accumulator = foldAllFlags(m);
   return placed;
 }
 

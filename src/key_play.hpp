@@ -1,8 +1,12 @@
-// Key play: the full-screen front end, single keys on a terminal.
+// Key play: the full-screen front end, for a person at a terminal. Single key presses, the maze
+// redrawn in place, a viewport that follows the player through a maze larger than the window.
 #pragma once
 
 #include "cli.hpp"
 
-// Plays with the terminal on standard input and output: the start question and the menu, a level
-// file or a random maze, as options say. Returns the exit status.
+// Plays what the options name (a level file, a random maze, or else the start question and the
+// menu) on the terminal on standard input and output, and gives the terminal back as it was.
+// Returns the exit status: 0 after a game or q, 2 for a level that cannot be played, 64 without a
+// terminal, 1 when the terminal cannot be used. Ctrl-C, SIGTERM and SIGHUP restore the terminal
+// and then end the process by that signal.
 int playKeys(const Options& options);

@@ -19,24 +19,15 @@ Maze shipped(const std::string& name) {
   return std::move(*parsed);
 }
 
-// What collecting every flag of m folds into the accumulator, in any order.
-Flag allFlags(const Maze& m) {
-  Flag acc{};
-  for (std::int64_t i = 0; i < m.rows; ++i)
-    for (std::int64_t j = 0; j < m.cols; ++j)
-      if (m.cell[i][j] == FLAG) foldToken(acc, m, i, j);
-  return acc;
-}
-
 TEST(ShippedLevelsTest, TheFlagLevelEarnsTheBuiltInDigest) {
-  const Flag acc = allFlags(shipped("level2.txt"));
+  const Flag acc = foldAllFlags(shipped("level2.txt"));
   const std::string needed = toHex(md5(acc));
   EXPECT_EQ(needed, EXPECTED_FLAG_DIGEST)
       << "levels/level2.txt and the built-in digest have drifted apart: the level needs "
          "EXPECTED_FLAG_DIGEST = \""
       << needed << "\" in src/flag_token.hpp";
   EXPECT_TRUE(flagVerdict(acc));
-  EXPECT_FALSE(flagVerdict(allFlags(shipped("level1.txt"))));
+  EXPECT_FALSE(flagVerdict(foldAllFlags(shipped("level1.txt"))));
 }
 
 TEST(ShippedLevelsTest, BothAreWinnableWithFlagsAndBombsInDeadEnds) {

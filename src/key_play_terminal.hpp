@@ -1,0 +1,56 @@
+// The terminal as key play holds it: the whole screen, single key presses without echo, colour
+// where wanted; and given back as it was on every way out.
+#pragma once
+
+#include <curses.h>
+
+#include <memory>
+#include <string>
+
+#include "result.hpp"
+
+// What waiting for a key brought.
+struct KeyEvent {
+  enum Kind {
+    Press,   // a key; code is its character or KEY_* code
+    Resize,  // the window changed size; the screen has taken the new size already
+    Stop,    // Ctrl-C, SIGTERM or SIGHUP: leave at once
+    Gone,    // the terminal went away
+  };
+  Kind kind = Press;
+  int code = 0;
+};
+
+// How key play highlights what matters.
+struct Look {
+  attr_t player = A_REVERSE;
+  attr_t outcome = A_BOLD;
+};
+
+class Terminal {
+ public:
+  // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM and SIGHUP from
+  // now on only ask the key loop to stop, so that the terminal is restored in one place; Ctrl-Z
+  // is left to ncurses, which restores the terminal while suspended and redraws on resume.
+  static Result<std::unique_ptr<Terminal>> open();
+  // Gives the terminal back with the settings it had, and the signals their old handlers.
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Waits for the next key, a resize or a stop.
+  KeyEvent next();
+  // Sends what was painted on the screen since the last call: only what changed.
+  void show();
+
+  // Colour unless NO_COLOR is set or the terminal has none.
+  const Look& look() const { return look_; }
+
+  // The signal that asked to stop, or 0.
+  static int stopSignal();
+
+ private:
+  Terminal() = default;
+  SCREEN* screen_ = nullptr;
+  Look look_;
+};

@@ -1,0 +1,364 @@
+// Key play as a player meets it: the built game on a pseudo-terminal of 80 x 24, an xterm as far
+// as the game knows, driven with the bytes the keys send.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "level_file.hpp"
+#include "solver.hpp"
+
+namespace {
+
+constexpr std::string_view LEAVE_SCREEN = "\x1b[?1049l";  // xterm's rmcup: the normal screen again
+
+// The bytes an xterm sends for the arrow keys while the game has put it in keypad mode.
+std::string arrowKey(char letter) {
+  switch (letter) {
+    case 'w':
+      return "\x1bOA";
+    case 's':
+      return "\x1bOB";
+    case 'd':
+      return "\x1bOC";
+    default:
+      return "\x1bOD";
+  }
+}
+
+// The settings a fresh pseudo-terminal starts with: the shell's, before a game takes it.
+termios freshSettings() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  termios t{};
+  tcgetattr(slave, &t);
+  close(master);
+  close(slave);
+  return t;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct Launch {
+  std::vector<std::string> args;
+  // Where standard error goes: the terminal when empty, else this file.
+  std::string errors_to{};
+  // NO_COLOR's value, unset when empty.
+  std::string no_color{};
+};
+
+// The game on a pseudo-terminal of its own, as the session leader a terminal window starts.
+class KeyTerminal {
+ public:
+  explicit KeyTerminal(const Launch& launch) : before_(freshSettings()) {
+    winsize size{24, 80, 0, 0};
+    std::vector<std::string> words = {TRAPWALK_BIN, "--keys"};
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_ = forkpty(&master_, nullptr, &before_, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+      if (!launch.errors_to.empty()) {
+        const int err = open(launch.errors_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+      }
+      setenv("TERM", "xterm-256color", 1);
+      if (launch.no_color.empty())
+        unsetenv("NO_COLOR");
+      else
+        setenv("NO_COLOR", launch.no_color.c_str(), 1);
+      unsetenv("LINES");
+      unsetenv("COLUMNS");
+      ::signal(SIGPIPE, SIG_DFL);
+      if (chdir(LEVELS_DIR) != 0) _exit(120);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~KeyTerminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+  KeyTerminal(const KeyTerminal&) = delete;
+  KeyTerminal& operator=(const KeyTerminal&) = delete;
+
+  // Reads until everything read since the last call holds `text`; returns it.
+  std::string readUntil(std::string_view text) {
+    // Long enough for a sanitized build to load a level of side 4096 on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fresh().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || closed_)
+        throw std::runtime_error("no \"" + std::string(text) + "\" in: " + fresh());
+      readSome(1000);
+    }
+    return take();
+  }
+  // What the game writes in answer to the keys sent: waits for the first byte, then until it
+  // has been quiet a while.
+  std::string readAnswer() {
+    if (!readSome(10000)) throw std::runtime_error("no answer");
+    while (readSome(40)) {
+    }
+    return take();
+  }
+  // Types bytes, reading the game's answers meanwhile so that neither side waits for the other.
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      pollfd fds{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fds, 1, 10000) <= 0) throw std::runtime_error("the game takes no keys");
+      if ((fds.revents & POLLIN) != 0) readSome(0);
+      if ((fds.revents & POLLOUT) == 0) continue;
+      const ssize_t wrote = write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 64));
+      if (wrote <= 0) throw std::runtime_error("typing failed");
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+  }
+  void resize(unsigned short lines, unsigned short columns) {
+    winsize size{lines, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void sendSignal(int sig) { kill(pid_, sig); }
+  // Reads to the end of output; returns the exit status, 128 + the signal for a signal.
+  int finish() {
+    while (readSome(20000)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+  std::string rest() { return take(); }
+  termios settings() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+  const termios& before() const { return before_; }
+
+ private:
+  std::string fresh() const { return out_.substr(taken_); }
+  std::string take() {
+    std::string text = fresh();
+    taken_ = out_.size();
+    return text;
+  }
+  // False when nothing came within timeoutMs or the terminal closed.
+  bool readSome(int timeoutMs) {
+    pollfd fds{master_, POLLIN, 0};
+    if (poll(&fds, 1, timeoutMs) <= 0) return false;
+    char buffer[65536];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) {
+      closed_ = true;  // EIO once the game has closed the terminal
+      return false;
+    }
+    out_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  termios before_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string out_;
+  std::size_t taken_ = 0;
+  bool closed_ = false;
+};
+
+Maze readLevel(const std::string& path) {
+  Result<Level> level = readLevelFile(path);
+  if (!level) throw std::runtime_error(level.why());
+  return std::move(level->maze);
+}
+
+std::string winningWalk(const std::string& path) {
+  const Result<std::string> walk = solveLevel(readLevel(path));
+  if (!walk) throw std::runtime_error(walk.why());
+  return *walk;
+}
+
+// The flag level from the menu, won with the arrow keys: the outcome stays on the screen until a
+// key, then the terminal is as it was and the outcome is on the normal screen.
+TEST(KeyPlayTerminalTest, TheFlagLevelIsWonWithTheArrowKeys) {
+  const std::string walk = winningWalk(std::string(LEVELS_DIR) + "/level2.lvl");
+  KeyTerminal t({});
+  t.readUntil("> (y/N)");
+  t.send("y");
+  t.readUntil("4) Flag level");
+  t.send("4");
+  t.readUntil("Current flags count: 0/7");
+  for (const char step : walk) t.send(arrowKey(step));
+  const std::string screen = t.readUntil("(press a key)");
+  EXPECT_EQ(screen.find(LEAVE_SCREEN), std::string::npos) << "still on the game's screen";
+  t.send(" ");
+  EXPECT_EQ(t.finish(), 0);
+  const std::string after = t.rest();
+  const std::size_t left = after.rfind(LEAVE_SCREEN);
+  ASSERT_NE(left, std::string::npos) << after;
+  EXPECT_NE(after.find("The Game is over: Flag!  You have successfully collected all the flags. "
+                       "Your flag is qarn{",
+                       left),
+            std::string::npos)
+      << after;
+  EXPECT_TRUE(after.ends_with("}\r\n")) << after;
+  EXPECT_TRUE(sameSettings(t.settings(), t.before()));
+}
+
+// Every way out of a game gives the terminal back with the settings it had.
+TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
+  const struct {
+    const char* name;
+    std::string keys;  // typed, or none for a signal
+    int signal;
+    int status;
+  } ways[] = {
+      {"q", "q", 0, 0},
+      {"Ctrl-C", "\x03", 0, 128 + SIGINT},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+  };
+  for (const auto& way : ways) {
+    KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
+    t.readUntil("Current flags count: 0/");
+    t.send(arrowKey('d') + "s");
+    t.readAnswer();
+    if (way.signal != 0)
+      t.sendSignal(way.signal);
+    else
+      t.send(way.keys);
+    EXPECT_EQ(t.finish(), way.status) << way.name;
+    EXPECT_NE(t.rest().find(LEAVE_SCREEN), std::string::npos) << way.name;
+    EXPECT_TRUE(sameSettings(t.settings(), t.before())) << way.name;
+  }
+}
+
+TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
+  KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
+  t.readUntil("Current flags count: 0/");
+  t.resize(30, 100);
+  const std::string redraw = t.readAnswer();
+  // The whole screen again, status line included, at the new size.
+  EXPECT_NE(redraw.find("Current flags count: 0/"), std::string::npos) << redraw;
+  EXPECT_NE(redraw.find("+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+"
+                        "---+---+---+---+---+---+---+"),
+            std::string::npos)
+      << "a top border 100 columns wide: " << redraw;
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// The player in colour, black on yellow, unless NO_COLOR asks for none: then in reverse video.
+TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
+  constexpr std::string_view YELLOW_BACKGROUND = "\x1b[43m";
+  constexpr std::string_view REVERSE_Y = "7mY";  // an attribute change ending in reverse, then Y
+  for (const std::string no_color : {"", "1"}) {
+    KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", no_color});
+    const std::string screen = t.readUntil("Current flags count: 0/");
+    t.send("q");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(screen.find(YELLOW_BACKGROUND) != std::string::npos, no_color.empty()) << screen;
+    EXPECT_EQ(screen.find(REVERSE_Y) != std::string::npos, !no_color.empty()) << screen;
+  }
+}
+
+// A random game's diagnostic record waits while the game has the terminal it would go to, and
+// goes out at once anywhere else.
+TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
+  {
+    KeyTerminal t({{"--random", "9", "--seed", "5"}});
+    const std::string screen = t.readUntil("Current flags count: 0/");
+    t.send("q");
+    EXPECT_EQ(t.finish(), 0);
+    const std::string after = t.rest();
+    EXPECT_EQ(screen.find("Mines:"), std::string::npos) << screen;
+    const std::size_t record = after.find("Mines:");
+    ASSERT_NE(record, std::string::npos) << after;
+    EXPECT_GT(record, after.find(LEAVE_SCREEN));
+  }
+  const std::string file = testing::TempDir() + "/key_play_record";
+  KeyTerminal t({{"--random", "9", "--seed", "5"}, file});
+  t.readUntil("Current flags count: 0/");
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[256] = {};
+  std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_NE(std::string(text).find("Mines:"), std::string::npos) << "written before the game";
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// Steps that leave the viewport where it is cost a few bytes whatever the maze's size; on a 200 x
+// 200 level the viewport follows the player, repainting the window now and then.
+class KeyPlayBytesTest : public testing::Test {
+ protected:
+  static std::string makeLevel(int side) {
+    const std::string path = testing::TempDir() + "/key_play_" + std::to_string(side) + ".lvl";
+    const std::string command = std::string(TRAPWALK_LEVEL_BIN) + " random --size " +
+                                std::to_string(side) + " --seed 1 -o " + path + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+    return path;
+  }
+};
+
+TEST_F(KeyPlayBytesTest, AStepThatDoesNotScrollWritesFewBytes) {
+  const std::string path = makeLevel(4096);
+  const Maze m = readLevel(path);
+  // Back and forth through the first open side of the start cell.
+  const std::string there = !m.closedRight(0, 0) ? "d" : "s";
+  const std::string back = there == "d" ? "a" : "w";
+  KeyTerminal t({{path}, "/dev/null"});
+  t.readUntil("Current flags count: 0/");
+  t.send(arrowKey(there[0]));
+  t.readAnswer();  // takes the keys hint off the status line
+  std::size_t most = 0;
+  for (int k = 0; k < 20; ++k) {
+    t.send(arrowKey((k % 2 == 0 ? back : there)[0]));
+    most = std::max(most, t.readAnswer().size());
+  }
+  EXPECT_LE(most, 100u);
+  EXPECT_GT(most, 0u);
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
+  const std::string path = makeLevel(200);
+  const std::string walk = winningWalk(path);
+  KeyTerminal t({{path}, "/dev/null"});
+  t.readUntil("Current flags count: 0/");
+  int small = 0, repaints = 0;
+  const std::size_t steps = std::min<std::size_t>(walk.size() - 1, 100);
+  for (std::size_t k = 0; k < steps; ++k) {
+    t.send(arrowKey(walk[k]));
+    const std::size_t bytes = t.readAnswer().size();
+    if (bytes <= 100) ++small;
+    if (bytes > 400) ++repaints;
+  }
+  EXPECT_GT(repaints, 0) << "the viewport never moved";
+  EXPECT_GT(small, 4 * repaints) << "most steps leave the viewport where it is";
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+}  // namespace
