@@ -8,6 +8,14 @@
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace {
 
 Result<Maze> parse(const std::string& text) {
@@ -109,6 +117,11 @@ class ClosedMazeText : public std::streambuf {
 };
 
 TEST(TextFormTest, ReadsAMazeOfTheLargestSide) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  // 128 MiB of text a byte at a time takes seconds under the sanitizers; the line of the largest
+  // width is read there by MalformedSourcesNameLineAndColumn.
+  GTEST_SKIP() << "too slow under the sanitizers";
+#endif
   ClosedMazeText text(MAX_LEVEL_SIDE);
   std::istream in(&text);
   const Result<Maze> level = parseLevelText(in, "big.txt");
