@@ -2,7 +2,8 @@
 // the input back together, and trimming may only cut white space off their ends.
 //
 // Input: one byte choosing the reader's chunk size, one seeding the sizes of the pieces a read
-// returns, one choosing whether input ends or fails after the last byte, then the input itself.
+// returns, one choosing whether input ends or fails after the last byte (its lowest bit) and the
+// longest line (the rest: 0 for none), then the input itself.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -21,6 +22,7 @@ struct Setup {
   std::size_t chunk;
   std::uint32_t pieceSeed;
   bool fails;
+  std::size_t longest;
   std::string_view input;
 };
 
@@ -30,6 +32,7 @@ Setup setupFrom(const std::uint8_t* data, std::size_t size) {
   return {chunk,
           data[1] * 2654435761u + 1,
           (data[2] & 1) != 0,
+          static_cast<std::size_t>(data[2] >> 1),
           {reinterpret_cast<const char*>(data) + 3, size - 3}};
 }
 
@@ -71,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Setup s = setupFrom(data, size);
   std::size_t at = 0;
   LineReader reader(pieces(s, at), s.chunk);
+  reader.setLimits({.longest_line = s.longest});
 
-  std::string line, joined;
+  std::string line;
+  std::size_t taken = 0;  // input bytes accounted for by the lines so far
   LineReader::Status status;
   bool unterminated = false;
   while ((status = reader.next(line)) == LineReader::Status::Line) {
@@ -80,20 +85,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!line.empty(), "a line holds at least one byte");
     const std::size_t feed = line.find('\n');
     check(feed == std::string::npos || feed + 1 == line.size(), "a line feed only ends a line");
-    unterminated = feed == std::string::npos;
+    check(s.input.substr(taken).starts_with(line), "lines come in input order, none changed");
+    const std::size_t end = s.input.find('\n', taken);
+    const std::size_t content = (end == std::string_view::npos ? s.input.size() : end) - taken;
+    if (reader.overLong()) {
+      check(s.longest != 0 && line.size() == s.longest && content > s.longest,
+            "only a line longer than the limit is cut, and to the limit");
+      taken = end == std::string_view::npos ? s.input.size() : end + 1;
+      unterminated = end == std::string_view::npos;
+    } else {
+      check(s.longest == 0 || content <= s.longest, "a line longer than the limit is cut");
+      taken += line.size();
+      unterminated = feed == std::string::npos;
+    }
     checkTrim(line);
-    joined += line;
   }
   check(reader.next(line) == status, "the end of input stays the end");
-  check(s.input.starts_with(joined), "lines come in input order, none changed");
   if (s.fails) {
     check(status == LineReader::Status::Failed && reader.errorNumber() == EIO, "failure reported");
     check(!unterminated, "a line cut short by a failure is not handed out");
-    check(s.input.substr(joined.size()).find('\n') == std::string_view::npos,
+    check(s.input.substr(taken).find('\n') == std::string_view::npos,
           "only an unfinished line is lost to a failure");
   } else {
     check(status == LineReader::Status::End, "input ends");
-    check(joined.size() == s.input.size(), "every byte is handed out");
+    check(taken == s.input.size(), "every byte is handed out");
   }
   checkTrim(s.input);
   return 0;

@@ -4,21 +4,44 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Installs the Debian packages among "$@" that are not installed yet; a ready machine skips apt.
+# Installing needs root or sudo; without either, says what to run as root and stops.
 need_packages() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing Debian packages; as root, run:" >&2
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
   echo "Installing ${missing[*]}" >&2
-  local sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update
+  # sudo resets the environment: the variable goes through env, on the far side of sudo.
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# What building and playing needs.
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libncurses-dev)
-TEST_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+# What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
+# tests of the manual pages and the completion.
+HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion)
+# clang and its runtime (sanitizers, libFuzzer) in step: one version, named in both.
+CLANG=clang++-14
+# The test command's: benchmarks, clang, and for the package dpkg-shlibdeps (dpkg-dev), file and
+# lintian.
+TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
+  dpkg-dev file lintian)
+# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and
+# for its tests the unit checker (systemd-analyze) and the load generator (Node.js).
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat util-linux procps netcat-openbsd)
+HOSTING_TEST_PACKAGES=(socat util-linux procps systemd nodejs)
 
 # configure DIR [cmake options...]: warnings are errors under CI.
 configure() {
@@ -35,7 +58,7 @@ build() {
 
 # The fuzz targets with clang, libFuzzer and the sanitizers, in build-fuzz/.
 fuzz_build() {
-  configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+  configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER="$CLANG"
   build build-fuzz --target $(fuzz_targets)
 }
 
@@ -60,4 +83,16 @@ fuzz_run() {
   # trusts a size it was told rather than the data it has (a later -malloc_limit_mb overrides it).
   "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" \
     -malloc_limit_mb=32 "$@" "$corpus"
+}
+
+# The Debian package, in build-deb/: a build for the paths Debian uses, packed by CPack. Prints the
+# package's path.
+package_build() {
+  configure build-deb -DTRAPWALK_TESTS=OFF -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_INSTALL_PREFIX=/usr -DTRAPWALK_INSTALL_GAMEDIR=games
+  build build-deb >/dev/null
+  rm -f "$ROOT"/build-deb/trapwalk_*.deb
+  local out
+  out=$(cd "$ROOT/build-deb" && cpack -G DEB 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+  ls "$ROOT"/build-deb/trapwalk_*.deb
 }

@@ -68,6 +68,12 @@ std::string Console::readTrimmed() {
     case LineReader::Status::End:
       write("\n");
       std::exit(0);
+    case LineReader::Status::TimedOut: {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle_).count();
+      write({"\nNo input for ", std::to_string(seconds), seconds == 1 ? " second" : " seconds",
+             ": goodbye.\n"});
+      std::exit(0);
+    }
     case LineReader::Status::Failed:
       break;
   }

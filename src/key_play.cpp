@@ -14,6 +14,7 @@
 #include "key_play_screens.hpp"
 #include "key_play_terminal.hpp"
 #include "level_file.hpp"
+#include "level_path.hpp"
 #include "random_source.hpp"
 
 namespace {
@@ -74,9 +75,9 @@ GameChooser menuGames(RecordSink& records) {
       case '2':
         return randomGame(5, clockSeed(), records);
       case '3':
-        return levelGame("level1.lvl", nullptr);
+        return levelGame(findLevel("level1.lvl"), nullptr);
       default:
-        return levelGame("level2.lvl", nullptr);
+        return levelGame(findLevel("level2.lvl"), nullptr);
     }
   };
 }

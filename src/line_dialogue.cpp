@@ -12,10 +12,14 @@
 #include "dialogue_texts.hpp"
 #include "huge_pages.hpp"
 #include "level_file.hpp"
+#include "level_path.hpp"
 #include "random_source.hpp"
 
 std::string read_option(Console& io) {
-  return io.readTrimmed();
+  std::string answer = io.readTrimmed();
+  // No screen accepts the empty answer, so an over-long one is invalid whatever it starts with.
+  if (io.lastLineCut()) answer.clear();
+  return answer;
 }
 
 void screen_enter(Console& io) {
@@ -34,8 +38,8 @@ void screen_game_choose(Console& io) {
     const std::string choice = read_option(io);
     if (choice == "1") return play_random_game(io, 3, clockSeed());
     if (choice == "2") return play_random_game(io, 5, clockSeed());
-    if (choice == "3") return playLevelFile(io, "level1.lvl");
-    if (choice == "4") return playLevelFile(io, "level2.lvl");
+    if (choice == "3") return playLevelFile(io, findLevel("level1.lvl"));
+    if (choice == "4") return playLevelFile(io, findLevel("level2.lvl"));
     io.write(INVALID_ANSWER);
   }
 }
@@ -123,7 +127,8 @@ void start(Console& io, Game& game) {
   drawing.writeBetween(io, {}, {"\n", countLine(m, count), STEP_PROMPT});
   for (;;) {
     const std::string step = io.readTrimmed();
-    const MoveResult result = game.move(step);
+    // An over-long line names no direction, whatever it starts with; its echo is cut.
+    const MoveResult result = io.lastLineCut() ? MoveResult{} : game.move(step);
     if (result.endsGame())
       return io.write({"The Game is over: ", result.err, " ", result.msg, "\n"});
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};

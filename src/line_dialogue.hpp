@@ -15,7 +15,8 @@ void screen_enter(Console& io);
 // Shows the game menu until a valid choice comes, then plays that one game.
 void screen_game_choose(Console& io);
 
-// The next line of input, trimmed of white space.
+// The next line of input, trimmed of white space; empty, which no screen accepts, when the line
+// was longer than the longest line.
 std::string read_option(Console& io);
 
 // A new random size x size maze from seed, its diagnostic record on standard error, then the

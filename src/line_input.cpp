@@ -3,9 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,6 +20,33 @@ long readFd(int fd, char* buffer, std::size_t size) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     pollfd wait{fd, POLLIN, 0};
     ::poll(&wait, 1, -1);
+  }
+}
+
+// One read, retried only when interrupted: a non-blocking descriptor's EAGAIN goes back to the
+// reader, which waits again within its deadline.
+long readFdOnce(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Waits for fd to be readable, to end or to fail, until deadline (time_point::max(): no deadline).
+// Interrupted waits resume with what is left of the time.
+bool pollUntil(int fd, LineReader::Clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  for (;;) {
+    long long left = -1;
+    if (deadline != LineReader::Clock::time_point::max())
+      left = std::max<long long>(
+          0, std::chrono::ceil<milliseconds>(deadline - LineReader::Clock::now()).count());
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready == 0 && left == 0) return false;
+    // A failed poll is left for the read to report.
+    if (ready < 0 && errno != EINTR) return true;
   }
 }
 
@@ -48,22 +78,47 @@ std::size_t spaceLength(std::string_view text, bool atEnd) {
 
 }  // namespace
 
-LineReader LineReader::forFd(int fd) {
-  return LineReader([fd](char* buffer, std::size_t size) { return readFd(fd, buffer, size); });
+LineReader LineReader::forFd(int fd, Limits limits) {
+  if (limits.idle.count() == 0) {
+    LineReader reader([fd](char* buffer, std::size_t size) { return readFd(fd, buffer, size); });
+    reader.setLimits(limits);
+    return reader;
+  }
+  LineReader reader([fd](char* buffer, std::size_t size) { return readFdOnce(fd, buffer, size); });
+  reader.setLimits(limits, [fd](Clock::time_point deadline) { return pollUntil(fd, deadline); });
+  return reader;
+}
+
+void LineReader::setLimits(Limits limits, WaitFn wait) {
+  limits_ = limits;
+  wait_ = std::move(wait);
 }
 
 LineReader::Status LineReader::next(std::string& line) {
+  over_long_ = false;
+  deadline_ = limits_.idle.count() > 0 ? Clock::now() + limits_.idle : Clock::time_point::max();
+  const std::size_t longest = limits_.longest_line;
   for (;;) {
     const char* begin = buffer_.data() + start_;
     const std::size_t pending = buffer_.size() - start_;
     if (const void* lf = std::memchr(begin + scanned_, '\n', pending - scanned_)) {
-      return handOut(line, static_cast<const char*>(lf) - begin + 1);
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin + 1);
+      if (cut_ || (longest != 0 && length - 1 > longest)) return handOutCut(line, length);
+      return handOut(line, length);
     }
     scanned_ = pending;
+    if (longest != 0 && pending > longest) {
+      // Over-long already: keep its first bytes and drop the rest as it comes.
+      buffer_.resize(start_ + longest);
+      scanned_ = longest;
+      cut_ = true;
+    }
     if (!ended_ && fill()) continue;
+    if (std::exchange(timed_out_, false)) return Status::TimedOut;
     if (error_ != 0) return Status::Failed;
     if (buffer_.size() == start_) return Status::End;
-    return handOut(line, buffer_.size() - start_);
+    const std::size_t rest = buffer_.size() - start_;
+    return cut_ ? handOutCut(line, rest) : handOut(line, rest);
   }
 }
 
@@ -82,14 +137,34 @@ LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
   return Status::Line;
 }
 
-// Appends the next chunk of input; false once input has ended or failed.
+// Hands out the first longest_line bytes of the line at start_, which (with what was dropped of
+// it) ends length bytes later.
+LineReader::Status LineReader::handOutCut(std::string& line, std::size_t length) {
+  line.assign(buffer_, start_, limits_.longest_line);
+  start_ += length;
+  scanned_ = 0;
+  cut_ = false;
+  over_long_ = true;
+  return Status::Line;
+}
+
+// Appends the next chunk of input; false once input has ended or failed, or the line's deadline
+// has passed.
 bool LineReader::fill() {
   // Drop what was handed out, so the buffer never holds more than one line and one chunk.
   buffer_.erase(0, start_);
   start_ = 0;
   const std::size_t old = buffer_.size();
   buffer_.resize(old + chunk_);
-  const long got = read_(buffer_.data() + old, chunk_);
+  long got;
+  do {
+    if (wait_ && !wait_(deadline_)) {
+      buffer_.resize(old);
+      timed_out_ = true;
+      return false;
+    }
+    got = read_(buffer_.data() + old, chunk_);
+  } while (got < 0 && wait_ && (errno == EAGAIN || errno == EWOULDBLOCK));
   buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
   if (got > 0) return true;
   ended_ = true;

@@ -1,6 +1,7 @@
 // The command line picks a front end: the line dialogue, or key play with --keys.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <new>
 #include <span>
@@ -12,8 +13,16 @@
 
 namespace {
 
+// The limits a host sets for players on a socket; none for a local player.
+LineLimits lineLimits(const Options& o) {
+  LineLimits limits;
+  if (o.max_line_bytes) limits.longest_line = static_cast<std::size_t>(*o.max_line_bytes);
+  if (o.idle_timeout_seconds) limits.idle = std::chrono::seconds(*o.idle_timeout_seconds);
+  return limits;
+}
+
 int playLines(const Options& o) {
-  Console io(STDIN_FILENO, STDOUT_FILENO);
+  Console io(STDIN_FILENO, STDOUT_FILENO, lineLimits(o));
   try {
     if (o.level)
       playLevelFile(io, *o.level);

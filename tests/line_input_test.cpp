@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +147,198 @@ TEST(TrimSpaceTest, CharactersOutsideTheSetStay) {
     const std::string other(s);
     EXPECT_EQ(trimSpace(other + "y" + other), other + "y" + other) << testing::PrintToString(other);
   }
+}
+
+}  // namespace
+
+// Limits: the longest line and the idle timeout, as a host sets them for players on a socket.
+namespace {
+
+// Hands out text in pieces of at most `piece` bytes to a reader of the given chunk and limits.
+LineReader limitedReader(std::string text, std::size_t piece, std::size_t chunk,
+                         LineReader::Limits limits) {
+  auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(text), 0);
+  LineReader reader(
+      [state, piece](char* buffer, std::size_t size) -> long {
+        auto& [all, at] = *state;
+        const std::size_t n = std::min({size, piece, all.size() - at});
+        std::memcpy(buffer, all.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      },
+      chunk);
+  reader.setLimits(limits);
+  return reader;
+}
+
+using CutLines = std::vector<std::pair<std::string, bool>>;  // each line, and whether it was cut
+
+CutLines linesWithCuts(LineReader reader) {
+  CutLines out;
+  std::string line;
+  while (reader.next(line) == LineReader::Status::Line) out.emplace_back(line, reader.overLong());
+  return out;
+}
+
+TEST(LineReaderLimitsTest, LongerLinesAreCutToTheLimitAndTheRestDropped) {
+  const struct {
+    std::string input;
+    std::size_t longest;
+    CutLines lines;
+  } cases[] = {
+      {"abcd\nx\n", 4, {{"abcd\n", false}, {"x\n", false}}},
+      {"abcde\nx\n", 4, {{"abcd", true}, {"x\n", false}}},
+      {"abcd", 4, {{"abcd", false}}},
+      {"abcdefgh", 4, {{"abcd", true}}},
+      // Blanks count: trimming the cut line must not turn it into a valid answer.
+      {"y" + std::string(50, ' ') + "\nN\n", 8, {{"y       ", true}, {"N\n", false}}},
+      {"ab\n" + std::string(100, 'w') + "\r\n\nd",
+       3,
+       {{"ab\n", false}, {"www", true}, {"\n", false}, {"d", false}}},
+  };
+  for (const auto& c : cases)
+    for (std::size_t piece : {1, 3, 5, 1 << 20})
+      for (std::size_t chunk : {std::size_t{2}, std::size_t{7}, LineReader::CHUNK})
+        EXPECT_EQ(linesWithCuts(limitedReader(c.input, piece, chunk, {.longest_line = c.longest})),
+                  c.lines)
+            << testing::PrintToString(c.input) << " piece " << piece << " chunk " << chunk;
+}
+
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(LineReaderLimitsTest, AnEndlessLineIsReadInBoundedMemory) {
+  // 512 MiB of one line, made as it is read: held whole, it would raise the peak by as much.
+  constexpr std::size_t TOTAL = std::size_t{512} << 20;
+  std::size_t sent = 0;
+  LineReader reader(
+      [&sent](char* buffer, std::size_t size) -> long {
+        if (sent == TOTAL) return 0;
+        const std::size_t n = std::min(size, TOTAL - sent);
+        std::memset(buffer, 'w', n);
+        if (sent + n == TOTAL) buffer[n - 1] = '\n';
+        sent += n;
+        return static_cast<long>(n);
+      },
+      1 << 16);
+  reader.setLimits({.longest_line = 4096});
+  const long before = peakResidentKiB();
+  std::string line;
+  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_LT(peakResidentKiB() - before, 64 * 1024);
+  ASSERT_EQ(line.size(), 4096u);
+  EXPECT_EQ(line, std::string(4096, 'w'));
+  EXPECT_TRUE(reader.overLong());
+  EXPECT_EQ(sent, TOTAL);
+  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+}
+
+// A scripted source: each event is either input handed to one read or an idle period that runs
+// past the deadline.
+struct Script {
+  std::vector<std::string> events;  // "" stands for an idle period
+  std::size_t at = 0;
+  std::vector<LineReader::Clock::time_point> deadlines;
+  int eagain_before_each_read = 0;
+  int eagain_left = 0;
+};
+
+LineReader scriptedReader(Script& script, std::chrono::milliseconds idle) {
+  LineReader reader([&script](char* buffer, std::size_t size) -> long {
+    if (script.eagain_left-- > 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+    script.eagain_left = script.eagain_before_each_read;
+    if (script.at == script.events.size()) return 0;
+    const std::string& piece = script.events[script.at++];
+    const std::size_t n = std::min(size, piece.size());
+    std::memcpy(buffer, piece.data(), n);
+    return static_cast<long>(n);
+  });
+  reader.setLimits({.idle = idle}, [&script](LineReader::Clock::time_point deadline) {
+    script.deadlines.push_back(deadline);
+    if (script.at < script.events.size() && script.events[script.at].empty()) {
+      ++script.at;
+      return false;
+    }
+    return true;
+  });
+  return reader;
+}
+
+TEST(LineReaderLimitsTest, TimingOutKeepsWhatCameOfTheLine) {
+  Script script;
+  script.events = {"y\npar", "", "tial\n", ""};
+  LineReader reader = scriptedReader(script, std::chrono::seconds(30));
+  std::string line;
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(line, "y\n");
+  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(line, "partial\n");
+  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
+  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+}
+
+TEST(LineReaderLimitsTest, OneDeadlinePerLineNotPerRead) {
+  Script script;
+  script.events = {"a", "b", "c\n", "d\n"};
+  const auto asked = LineReader::Clock::now();
+  LineReader reader = scriptedReader(script, std::chrono::seconds(30));
+  std::string line;
+  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(line, "abc\n");
+  ASSERT_EQ(script.deadlines.size(), 3u);
+  EXPECT_EQ(script.deadlines[0], script.deadlines[2]) << "a trickle must not stretch the deadline";
+  EXPECT_GE(script.deadlines[0], asked + std::chrono::seconds(30));
+  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_GT(script.deadlines.back(), script.deadlines[0]) << "each line gets its own period";
+}
+
+TEST(LineReaderLimitsTest, WouldBlockGoesBackToWaiting) {
+  Script script;
+  script.events = {"w\n"};
+  script.eagain_before_each_read = script.eagain_left = 2;
+  LineReader reader = scriptedReader(script, std::chrono::seconds(30));
+  std::string line;
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(line, "w\n");
+  EXPECT_EQ(script.deadlines.size(), 3u);
+}
+
+// The real descriptor path: a non-blocking pipe that stays silent, with signals interrupting the
+// wait all along, still times out, and not before its time.
+TEST(LineReaderLimitsTest, ASilentDescriptorTimesOutDespiteSignals) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  struct sigaction tick {};
+  tick.sa_handler = [](int) {};
+  struct sigaction old {};
+  sigaction(SIGALRM, &tick, &old);  // no SA_RESTART: every tick interrupts the wait
+  itimerval every5ms{{0, 5000}, {0, 5000}};
+  setitimer(ITIMER_REAL, &every5ms, nullptr);
+
+  LineReader reader = LineReader::forFd(ends[0], {.idle = std::chrono::milliseconds(120)});
+  std::string line;
+  ASSERT_EQ(::write(ends[1], "d\nsto", 5), 5);
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  const auto asked = LineReader::Clock::now();
+  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
+  EXPECT_GE(LineReader::Clock::now() - asked, std::chrono::milliseconds(120));
+  ASSERT_EQ(::write(ends[1], "p\n", 2), 2);
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(line, "stop\n");
+  ::close(ends[1]);
+  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  ::close(ends[0]);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+'use strict';
+// What a served game must send: the game run here, once per distinct input, gives the exact
+// transcript a client compares its bytes with.
+const { spawnSync } = require('child_process');
+
+// The ends of the prompts: the start question, the menu, a step. Each reply of the game ends at
+// one of them, or at the end of the transcript when the game is over.
+const PROMPT_END = /\(y\/N\) |\n> (?!\(y)|Enter where to go \(w, a, s, d\): /g;
+
+class Expectations {
+  constructor(game, levelsDir) {
+    this.game = game;
+    this.levelsDir = levelsDir;
+    this.cache = new Map();
+  }
+
+  // The transcript of a local run with these input lines, and the offsets where the reply to
+  // each line ends (ends[0]: the banner before any line). Cached by input.
+  forLines(lines) {
+    const input = lines.map((l) => l + '\n').join('');
+    let known = this.cache.get(input);
+    if (known) return known;
+    const run = spawnSync(this.game, [], {
+      cwd: this.levelsDir,
+      input,
+      maxBuffer: 64 << 20,
+      stdio: ['pipe', 'pipe', 'ignore'],
+    });
+    if (run.error) throw run.error;
+    if (run.status !== 0) throw new Error(`${this.game} ended with status ${run.status}`);
+    const transcript = run.stdout;
+    known = { input, lines, transcript, ends: replyEnds(transcript, lines.length) };
+    this.cache.set(input, known);
+    return known;
+  }
+}
+
+// Offsets where each reply ends: after each prompt, and the end of the transcript when the last
+// reply (a game over) carries none.
+function replyEnds(transcript, lineCount) {
+  const text = transcript.toString('latin1');
+  const ends = [];
+  for (const m of text.matchAll(PROMPT_END)) ends.push(m.index + m[0].length);
+  if (ends[ends.length - 1] !== text.length) ends.push(text.length);
+  if (ends.length !== lineCount + 1)
+    throw new Error(`expected ${lineCount + 1} replies in the local transcript, found ${ends.length}`);
+  return ends;
+}
+
+module.exports = { Expectations, PROMPT_END };

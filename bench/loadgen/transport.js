@@ -1,0 +1,34 @@
+'use strict';
+// The client side's one seam to the network. A transport offers
+//   connect({host, port, ...}) -> Promise<conn>
+// where conn has write(buf), end(), destroy(), and emits 'data' (Buffer) and 'close': the subset
+// of net.Socket the clients use, so that the same games can be played over TCP or WebSocket.
+const net = require('net');
+const path = require('path');
+
+const tcp = {
+  connect({ host, port }) {
+    return new Promise((resolve, reject) => {
+      const socket = net.connect({ host, port });
+      socket.setNoDelay(true);
+      const failed = (err) => reject(err);
+      socket.once('error', failed);
+      socket.once('connect', () => {
+        socket.off('error', failed);
+        // Errors after connecting end in 'close', which is what the clients watch; the error
+        // stays for their reports.
+        socket.on('error', (err) => (socket.lastError = err));
+        resolve(socket);
+      });
+    });
+  },
+};
+
+// 'tcp' or 'ws' (./ws_transport.js, which offers the same connect()).
+function transportNamed(name) {
+  if (name === 'tcp') return tcp;
+  if (name === 'ws') return require(path.join(__dirname, 'ws_transport.js'));
+  throw new Error(`unknown transport '${name}' (tcp or ws)`);
+}
+
+module.exports = { transportNamed };

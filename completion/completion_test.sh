@@ -1,0 +1,38 @@
+#!/bin/bash
+# Completes command lines of trapwalk-level as bash would on Tab, and compares the candidates.
+set -u
+. /usr/share/bash-completion/bash_completion
+. "$(dirname "$0")/trapwalk-level"
+cd "$(mktemp -d)" || exit 1
+trap 'rm -rf "$PWD"' EXIT
+touch mine.lvl mine.txt
+
+# complete LINE: the sorted candidates for the last word of LINE (a trailing blank: a new word).
+complete_line() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  read -ra COMP_WORDS <<<"$COMP_LINE"
+  [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _trapwalk_level trapwalk-level "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+}
+
+failed=0
+expect() {
+  local got
+  got=$(complete_line "$1")
+  [ "$got" = "$2" ] && return
+  echo "'$1': got '$got', expected '$2'" >&2
+  failed=1
+}
+expect "trapwalk-level " "--help build check flag random show solve "
+expect "trapwalk-level s" "show solve "
+expect "trapwalk-level random --" "--help --seed --size "
+expect "trapwalk-level build -" "--help -o "
+expect "trapwalk-level solve " "mine.lvl "
+expect "trapwalk-level build " "mine.lvl mine.txt "
+expect "trapwalk-level random --size 8 -o " "mine.lvl "
+expect "trapwalk-level random --size " ""
+exit $failed
