@@ -64,6 +64,15 @@ configure() {
   shift
   local werror=OFF
   [ "${CI:-}" = true ] && werror=ON
+  # A folder first configured with another compiler: CMake would reset its cache and lose the
+  # options given with it, so it starts afresh.
+  local cache="$ROOT/$dir/CMakeCache.txt" compiler
+  compiler=$(printf '%s\n' "$@" | sed -n 's/^-DCMAKE_CXX_COMPILER=//p')
+  if [ -n "$compiler" ] && [ -f "$cache" ] &&
+    ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$compiler")\$" "$cache" &&
+    ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$compiler\$" "$cache"; then
+    rm -rf "${cache:?}" "$ROOT/$dir/CMakeFiles"
+  fi
   cmake -S "$ROOT" -B "$ROOT/$dir" -DTRAPWALK_WERROR=$werror "$@" >/dev/null
 }
 

@@ -3,20 +3,18 @@
 // ends and its end-of-input key.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "child_process.hpp"
-#include "dialogue_texts.hpp"
 #include "game_walker.hpp"
+#include "screen_texts.hpp"
 
 namespace {
-
-const std::string BANNER(START_BANNER);
-const std::string MENU(GAME_MENU);
-const std::string INVALID(INVALID_ANSWER);
 
 TEST(BrokenConsoleTest, OutputThatGoesAwayEndsTheRunWithAnError) {
   for (const bool inGame : {false, true}) {
@@ -37,6 +35,21 @@ TEST(BrokenConsoleTest, OutputThatGoesAwayEndsTheRunWithAnError) {
     EXPECT_TRUE(s.err().ends_with("\nwrite standard output: Broken pipe\n") ||
                 s.err() == "write standard output: Broken pipe\n")
         << s.err();
+  }
+}
+
+// A read that fails is not the end of input: the prompt's line is ended, then the reason goes to
+// standard error and the run ends with status 1, where the end of input ends it with status 0.
+TEST(BrokenConsoleTest, AFailedReadEndsTheRunWithItsReason) {
+  const std::pair<InputStream, std::string> cases[] = {
+      {InputStream::Folder, "read standard input: Is a directory\n"},
+      {InputStream::Closed, "read standard input: Bad file descriptor\n"},
+  };
+  for (const auto& [input, err] : cases) {
+    Session s(ChildSetup{.input = input});
+    EXPECT_EQ(s.readUntil("> (y/N) \n"), BANNER + "\n") << err;
+    EXPECT_EQ(s.finish(), 1) << err;
+    EXPECT_EQ(s.err(), err);
   }
 }
 
@@ -112,7 +125,9 @@ TEST(TerminalTest, HangingUpEndsTheRun) {
   t.send("1\n");
   t.readUntil(STEP_PROMPT_TEXT);
   t.hangUp();
-  EXPECT_NE(t.finish(), 0);
+  // The hang-up signal ends the game; one that went on waiting for a terminal that is gone would
+  // be killed at the deadline, which fails the test.
+  EXPECT_EQ(t.finish(std::chrono::seconds(10)), 128 + SIGHUP);
 }
 
 }  // namespace

@@ -9,17 +9,10 @@
 
 #include "diag_log.hpp"
 #include "flag_token.hpp"
+#include "level_fixtures.hpp"
 #include "random_source.hpp"
 
 namespace {
-
-std::string planes(const Maze& m) {
-  const auto n = static_cast<std::size_t>(m.rows * m.cols);
-  std::string out(reinterpret_cast<const char*>(m.c.get()), n);
-  out.append(reinterpret_cast<const char*>(m.h.get()), n);
-  out.append(reinterpret_cast<const char*>(m.v.get()), n);
-  return out;
-}
 
 Maze randomMazeOnly(std::int64_t size, std::int64_t seed) {
   return randomMaze(size, seed).maze;

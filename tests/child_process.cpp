@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -45,7 +47,12 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
   const std::vector<char*> argv = argvOf(program, setup.args);
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(pin[0], 0);
+    if (setup.input == InputStream::Pipe)
+      dup2(pin[0], 0);
+    else if (setup.input == InputStream::Folder)
+      dup2(open("/", O_RDONLY | O_DIRECTORY), 0);
+    else
+      close(0);
     dup2(pout[1], 1);
     if (setup.errors == ErrorStream::Closed)
       close(2);
@@ -58,6 +65,7 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
   close(pout[1]);
   close(perr[1]);
   in = pin[1];
+  if (setup.input != InputStream::Pipe) close(in), in = -1;
   out = pout[0];
   err = perr[0];
   if (setup.errors != ErrorStream::Pipe) close(err), err = -1;
@@ -113,14 +121,19 @@ std::string asWritten(std::string_view raw) {
 
 }  // namespace
 
-int waitChild(pid_t pid, rusage* usage) {
+int waitChild(pid_t pid, rusage* usage, std::chrono::milliseconds limit) {
   int status = 0;
   rusage spent{};
-  // A child that hangs is killed after a minute, so that its test fails instead of stalling.
-  for (int waited = 0;; ++waited) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool killed = false;
+  for (;;) {
     const pid_t got = wait4(pid, &status, WNOHANG, &spent);
     if (got == pid || (got < 0 && errno != EINTR)) break;
-    if (waited == 60'000) kill(pid, SIGKILL);
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program still ran after " << limit.count() << " ms and was killed";
+      kill(pid, SIGKILL);
+      killed = true;
+    }
     usleep(1000);
   }
   if (usage) *usage = spent;
@@ -296,13 +309,13 @@ void PtySession::hangUp() {
   master_ = -1;
 }
 
-int PtySession::finish() {
+int PtySession::finish(std::chrono::milliseconds limit) {
   if (master_ >= 0) {
     while (readMore(pending_, 10000)) {
     }
     rest_ = takeEcho(asWritten(std::exchange(pending_, {})));
   }
-  const int status = waitChild(pid_);
+  const int status = waitChild(pid_, nullptr, limit);
   pid_ = -1;
   return status;
 }

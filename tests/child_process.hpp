@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -56,9 +57,17 @@ enum class ErrorStream {
   ReaderGone,  // into a pipe that nobody reads any more
 };
 
+// Where the child's standard input comes from.
+enum class InputStream {
+  Pipe,    // the test, which writes to it
+  Folder,  // a directory: every read fails
+  Closed,  // nowhere: the descriptor is not open
+};
+
 struct ChildSetup {
   std::string dir = ".";
   std::vector<std::string> args{};
+  InputStream input = InputStream::Pipe;
   ErrorStream errors = ErrorStream::Pipe;
   std::size_t addressSpaceLimit = 0;  // bytes; 0 for no limit
   bool nonBlocking = false;           // standard input and output left non-blocking
@@ -106,8 +115,9 @@ class PtySession : public GameChannel {
   // Closes the terminal, as when the player's window or connection goes away.
   void hangUp();
   // Reads the output to its end and waits for the child; returns its exit status and leaves the
-  // output not read yet in rest().
-  int finish();
+  // output not read yet in rest(). A child still running after `limit` is killed and fails the
+  // test.
+  int finish(std::chrono::milliseconds limit = std::chrono::minutes(1));
   const std::string& rest() const { return rest_; }
 
  private:
@@ -120,5 +130,7 @@ class PtySession : public GameChannel {
 };
 
 // Waits for pid; returns its exit status (128 + signal number if a signal ended it) and, if
-// usage is given, what it used. A child still running after a minute is killed.
-int waitChild(pid_t pid, rusage* usage = nullptr);
+// usage is given, what it used. A child still running after `limit` is killed, and the test
+// fails: a program that hangs must not pass for one that ended with an error.
+int waitChild(pid_t pid, rusage* usage = nullptr,
+              std::chrono::milliseconds limit = std::chrono::minutes(1));

@@ -4,10 +4,7 @@
 #include <string>
 
 #include "child_process.hpp"
-
-// The step prompt, held as literal text: a test that took the program's own constant would pass
-// whatever the program printed.
-inline const std::string STEP_PROMPT_TEXT = "Enter where to go (w, a, s, d): ";
+#include "screen_texts.hpp"
 
 struct WalkEnd {
   std::string last;   // the game's last screen, or why the walk stopped early

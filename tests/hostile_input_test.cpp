@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "dialogue_texts.hpp"
 #include "game_walker.hpp"
 #include "line_input.hpp"
+#include "screen_texts.hpp"
 
 namespace {
 
-const std::string BANNER(START_BANNER);
-const std::string MENU(GAME_MENU);
-const std::string INVALID(INVALID_ANSWER);
 constexpr std::size_t MiB = 1 << 20;
 
 // n random bytes, without line feeds unless asked for.

@@ -74,6 +74,26 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
         "flag nor bomb",
         "cell (1, 1) holds the unusual code 0x00: the player can stand on it, and it is neither "
         "flag nor bomb"}},
+      {"an unusual code on the start cell",
+       "+---+---+\n"
+       "|#07  F |\n"
+       "+---+   +\n"
+       "| B     |\n"
+       "+---+---+\n",
+       -1,
+       {"the start cell (0, 0) holds the unusual code 0x07, not SPACE: the player stands there "
+        "from the start, and it is lost"}},
+      {"one flag counted for two flag cells, beside an unusual code",
+       "+---+---+\n"
+       "|    #FF|\n"
+       "+---+   +\n"
+       "| F   F |\n"
+       "+---+---+\n",
+       1,
+       {"the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
+        "flag is collected",
+        "cell (0, 1) holds the unusual code 0xff: the player can stand on it, and it is neither "
+        "flag nor bomb"}},
       {"a flag on the start cell",
        "+---+---+\n"
        "| F   F |\n"

@@ -9,23 +9,22 @@
 
 namespace {
 
-Bytes planesOf(const Maze& m) {
-  return levelDataOf(m);
-}
-
 Bytes compressed(const Bytes& data) {
   return deflateStream(data);
 }
 
-std::string planes(const Maze& m) {
-  const Bytes data = levelDataOf(m);
-  return std::string(data.begin(), data.end());
+// The stream of data with its two header bytes replaced.
+Bytes withStreamHeader(const Bytes& data, std::uint8_t cmf, std::uint8_t flg) {
+  Bytes stream = compressed(data);
+  stream[0] = cmf;
+  stream[1] = flg;
+  return stream;
 }
 
 TEST(LevelFileTest, RefusesUnplayableFiles) {
-  const Bytes good = planesOf(corridorLevel(3));
+  const Bytes good = levelDataOf(corridorLevel(3));
   Bytes short_data(good.begin(), good.end() - 1);
-  Bytes cut_stream = compressed(planesOf(corridorLevel(40)));
+  Bytes cut_stream = compressed(levelDataOf(corridorLevel(40)));
   cut_stream.resize(cut_stream.size() / 2);
   Maze open_top = corridorLevel(3);
   open_top.hor[0][2] = 0;
@@ -59,12 +58,19 @@ TEST(LevelFileTest, RefusesUnplayableFiles) {
        "t.lvl: the data after the header is not a zlib stream"},
       {"gzip wrapper", levelFile(3, 3, 1, {0x1F, 0x8B, 8, 0}),
        "t.lvl: the data after the header is not a zlib stream"},
+      // Each of these fails one rule of the two header bytes and passes the others.
+      {"header check bits off by one", levelFile(3, 3, 1, withStreamHeader(good, 0x78, 0x9D)),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"window of 64 KiB", levelFile(3, 3, 1, withStreamHeader(good, 0x88, 0x1C)),
+       "t.lvl: the data after the header is not a zlib stream"},
+      {"method 7", levelFile(3, 3, 1, withStreamHeader(good, 0x77, 0x09)),
+       "t.lvl: the data after the header is not a zlib stream"},
       {"short data", levelFile(3, 3, 1, compressed(short_data)),
        "t.lvl: the level data is too short: 26 of 27 bytes"},
       {"cut stream", levelFile(40, 40, 1, cut_stream), "t.lvl: the level data is too short"},
-      {"open top border", levelFile(3, 3, 0, compressed(planesOf(open_top))),
+      {"open top border", levelFile(3, 3, 0, compressed(levelDataOf(open_top))),
        "t.lvl: the top border is open above cell (0, 2)"},
-      {"open left border", levelFile(3, 3, 0, compressed(planesOf(open_left))),
+      {"open left border", levelFile(3, 3, 0, compressed(levelDataOf(open_left))),
        "t.lvl: the left border is open beside cell (2, 0)"},
   };
   for (const Case& c : cases) {
@@ -79,7 +85,7 @@ TEST(LevelFileTest, LoadsTheCountsAndPlanes) {
   Maze level = corridorLevel(3);
   level.cell[2][2] = FLAG;
   const Result<Level> load =
-      readLevelBytes(levelFile(3, 3, 1, compressed(planesOf(level))), "t.lvl");
+      readLevelBytes(levelFile(3, 3, 1, compressed(levelDataOf(level))), "t.lvl");
   ASSERT_TRUE(load) << load.why();
   EXPECT_EQ(load->header.rows, 3u);
   EXPECT_EQ(load->header.cols, 3u);
@@ -95,7 +101,7 @@ TEST(LevelFileTest, LoadsTheCountsAndPlanes) {
 
 TEST(LevelFileTest, WhatLiesBeyondTheLevelIsIgnored) {
   const Maze level = corridorLevel(5);
-  const Bytes data = planesOf(level);
+  const Bytes data = levelDataOf(level);
   const Bytes stream = compressed(data);
 
   Bytes trailing = stream;
@@ -114,6 +120,8 @@ TEST(LevelFileTest, WhatLiesBeyondTheLevelIsIgnored) {
       {"bad checksum", levelFile(5, 5, 0, bad_trailer)},
       {"no checksum", levelFile(5, 5, 0, no_trailer)},
       {"b1 and time stamp set", header_bytes},
+      {"fastest compression in the header", levelFile(5, 5, 0, withStreamHeader(data, 0x78, 0x01))},
+      {"best compression in the header", levelFile(5, 5, 0, withStreamHeader(data, 0x78, 0xDA))},
       {"a gigabyte of zeros after the level",
        levelFile(5, 5, 0, streamWithZeros(data, 1ull << 30))},
   };

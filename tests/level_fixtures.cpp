@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "level_file.hpp"
 #include "text_form.hpp"
 
 Bytes levelFile(std::uint32_t rows, std::uint32_t cols, std::uint32_t flags, const Bytes& rest) {
@@ -65,6 +66,11 @@ Bytes streamWithZeros(const Bytes& data, std::uint64_t zeros) {
   deflateInto(s, Bytes(zeros & ((1 << 20) - 1), 0), Z_FINISH, out);
   deflateEnd(&s);
   return out;
+}
+
+std::string planes(const Maze& m) {
+  const Bytes data = levelDataOf(m);
+  return std::string(data.begin(), data.end());
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

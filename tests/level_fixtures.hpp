@@ -22,6 +22,10 @@ Maze corridorLevel(std::int64_t n);
 // `zeros` is, by repeating one compressed block; its checksum is left wrong.
 Bytes streamWithZeros(const Bytes& data, std::uint64_t zeros);
 
+// The three planes of m as one text (its level data), so that two levels compare with one
+// EXPECT_EQ that shows where they differ.
+std::string planes(const Maze& m);
+
 // Writes bytes to path.
 void writeFile(const std::string& path, const Bytes& bytes);
 

@@ -12,14 +12,13 @@
 
 #include "bounded_inflate.hpp"
 #include "child_process.hpp"
-#include "dialogue_texts.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "screen_texts.hpp"
 
 namespace {
 
-const std::string START = std::string(START_BANNER) + std::string(GAME_MENU);
-const std::string PROMPT = "Enter where to go (w, a, s, d): ";
+const std::string START = BANNER + MENU;
 
 class LevelGameTest : public ScratchDirTest {
  protected:
@@ -37,7 +36,7 @@ std::string corridorDrawing(int i, int j) {
 
 std::string turn(const std::string& said, int i, int j, int flags) {
   return said + "\n" + corridorDrawing(i, j) + "\nCurrent flags count: " + std::to_string(flags) +
-         "/1\n" + PROMPT;
+         "/1\n" + STEP_PROMPT_TEXT;
 }
 
 TEST_F(LevelGameTest, DemoLevelPlaysToItsFakeFlag) {
@@ -47,9 +46,10 @@ TEST_F(LevelGameTest, DemoLevelPlaysToItsFakeFlag) {
   put("level1.lvl", encodeLevel(level, 1));
   const RunResult r = run("y\n3\nd\nw\r\n d \ns\ns\n");
   const std::string expected =
-      START + "3 3 1\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/1\n" + PROMPT +
-      turn("You went d. ", 0, 1, 0) + turn("Sorry, can't move upper. ", 0, 1, 0) +
-      turn("You went d. ", 0, 2, 0) + turn("You went s. ", 1, 2, 0) +
+      START + "3 3 1\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/1\n" +
+      STEP_PROMPT_TEXT + turn("You went d. ", 0, 1, 0) +
+      turn("Sorry, can't move upper. ", 0, 1, 0) + turn("You went d. ", 0, 2, 0) +
+      turn("You went s. ", 1, 2, 0) +
       "The Game is over: Flag!  You have successfully collected all the flags. Your fake flag is "
       "fakeflag{81712724a079a44d1cc3d23b9ba8af4f}\n";  // MD5 of the token "2,2,2"
   EXPECT_EQ(r.out, expected);
@@ -63,7 +63,7 @@ TEST_F(LevelGameTest, BombEndsTheFlagLevelWithoutADrawing) {
   put("level2.lvl", encodeLevel(level, 0));
   const RunResult r = run("y\n4\ns\nd\n");
   EXPECT_EQ(r.out, START + "3 3 0\n" + corridorDrawing(0, 0) + "\nCurrent flags count: 0/0\n" +
-                       PROMPT + "The Game is over: boom . You have found a bomb\n");
+                       STEP_PROMPT_TEXT + "The Game is over: boom . You have found a bomb\n");
   EXPECT_EQ(r.status, 0);
 }
 

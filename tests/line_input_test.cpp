@@ -119,6 +119,36 @@ TEST(TrimSpaceTest, Cases) {
     EXPECT_EQ(trimSpace(in), out) << testing::PrintToString(std::string(in));
 }
 
+// Every character of the trimming set, alone at either end and at both: a table entry that is
+// missing or off by one byte leaves that character standing in the answer.
+TEST(TrimSpaceTest, EveryWhiteSpaceCharacterAtEitherEnd) {
+  const std::string_view spaces[] = {
+      " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\xC2\x85", "\u00A0", "\u1680",
+      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",   "\u2007", "\u2008",
+      "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+  };
+  for (const std::string_view s : spaces) {
+    const std::string space(s);
+    EXPECT_EQ(trimSpace(space + "y"), "y") << testing::PrintToString(space);
+    EXPECT_EQ(trimSpace("y" + space), "y") << testing::PrintToString(space);
+    EXPECT_EQ(trimSpace(space + space + "d d" + space), "d d") << testing::PrintToString(space);
+    EXPECT_EQ(trimSpace(space), "") << testing::PrintToString(space);
+  }
+}
+
+// Neighbours of the set in the code charts, and characters other tables count as blanks, which
+// Unicode does not class as White_Space: they stay.
+TEST(TrimSpaceTest, CharactersOutsideTheSetStay) {
+  const std::string_view others[] = {
+      "\x1C",   "\x1F",   "\x7F",   "\xC2\x84", "\xC2\x86", "\u00A1", "\u167F", "\u180E", "\u1FFF",
+      "\u200B", "\u2027", "\u202A", "\u202E",   "\u205E",   "\u2060", "\u2FFF", "\u3001", "\uFEFF",
+  };
+  for (const std::string_view s : others) {
+    const std::string other(s);
+    EXPECT_EQ(trimSpace(other + "y" + other), other + "y" + other) << testing::PrintToString(other);
+  }
+}
+
 }  // namespace
 
 // Limits: the longest line and the idle timeout, as a host sets them for players on a socket.

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include "game.hpp"
+
 namespace {
 
 // Joins drawing lines, each given without its line end.
@@ -94,6 +96,42 @@ TEST(DrawingTest, BordersAreDrawnClosedWhateverTheirBytes) {
   m.ver[1][0] = 0;
   m.cell[0][0] = PLAYER;
   EXPECT_EQ(m.String(), lines({"+---+---+", "| Y |   |", "+---+---+", "|   |   |", "+---+---+"}));
+}
+
+// A 2 x 2 maze with every inside wall open but one slot, which holds `wall`: the wall below (0, 0)
+// when `above`, else the wall right of it.
+Maze twoByTwoWith(std::uint8_t wall, bool above) {
+  Maze m = walledMaze(2, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) m.cell[i][j] = SPACE;
+  m.hor[1][0] = m.hor[1][1] = m.ver[0][1] = m.ver[1][1] = 0;
+  (above ? m.hor[1][0] : m.ver[0][1]) = wall;
+  return m;
+}
+
+// Whether the last of these steps, taken from (0, 0), is refused.
+bool lastStepRefused(Maze m, const std::string& steps) {
+  Game game(std::move(m));
+  Outcome last = Outcome::Ignored;
+  for (const char step : steps) last = game.move(std::string(1, step)).outcome;
+  return last == Outcome::Refused;
+}
+
+// A level file may hold any byte in a wall slot, and only '-' above a cell and '|' on its left are
+// walls. Each byte in turn stands in one inside slot; it must be drawn as a wall exactly when a
+// step through it, from either side, is refused.
+TEST(DrawingTest, EveryWallByteIsDrawnAsItIsWalked) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const bool floor = byte == '-';
+    EXPECT_EQ(twoByTwoWith(byte, true).String().substr(20, 5), floor ? "+---+" : "+   +") << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, true), "s"), floor) << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, true), "dsaw"), floor) << b;
+    const bool side = byte == '|';
+    EXPECT_EQ(twoByTwoWith(byte, false).String()[14], side ? '|' : ' ') << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, false), "d"), side) << b;
+    EXPECT_EQ(lastStepRefused(twoByTwoWith(byte, false), "sdwa"), side) << b;
+  }
 }
 
 TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {

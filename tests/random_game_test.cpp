@@ -1,8 +1,12 @@
 // Random games played to their end through the real program, checked against the log record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "child_process.hpp"
 #include "game_walker.hpp"
@@ -50,6 +54,36 @@ TEST(RandomGameTest, GamesEndOnABombOrWithTheLoggedAccumulator) {
   }
   EXPECT_GT(won, 0);
   EXPECT_GT(lost, 0);
+}
+
+// The local date and time at `at` as the record's first line shows it.
+std::string recordPrefix(std::time_t at) {
+  std::tm local{};
+  localtime_r(&at, &local);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S \n", &local));
+}
+
+// The record carries local time: in a zone 5 hours 45 minutes east of UTC (given as a rule, so
+// that no time zone database is needed), every field of the time a record written in UTC or with
+// a whole-hour slip would show differs.
+TEST(RandomGameTest, TheRecordShowsTheLocalDateAndTime) {
+  const char* const saved = std::getenv("TZ");
+  const std::string before_zone = saved ? saved : "";
+  setenv("TZ", "XXT-5:45", 1);
+  tzset();
+  const std::time_t from = std::time(nullptr);
+  const RunResult r = runWith("y\n1\n");
+  const std::time_t to = std::time(nullptr);
+  std::vector<std::string> stamps;
+  for (std::time_t t = from; t <= to; ++t) stamps.push_back(recordPrefix(t));
+  saved ? setenv("TZ", before_zone.c_str(), 1) : unsetenv("TZ");
+  tzset();
+
+  const std::string shown = r.err.substr(0, r.err.find('\n') + 1);
+  EXPECT_NE(std::find(stamps.begin(), stamps.end(), shown), stamps.end())
+      << "record starts " << testing::PrintToString(shown) << ", local time was "
+      << testing::PrintToString(stamps.front());
 }
 
 }  // namespace

@@ -52,6 +52,14 @@ TEST(SolverTest, WalksCollectEveryFlagAndEndOnTheLast) {
       "+   +---+---+---+\n"
       "| B             |\n"
       "+---+---+---+---+\n",
+      // Flags on the way to other flags, and branches leaving from a flag.
+      "+---+---+---+\n"
+      "|     F   B |\n"
+      "+---+   +---+\n"
+      "| F   F   F |\n"
+      "+---+   +---+\n"
+      "|     F     |\n"
+      "+---+---+---+\n",
   };
   for (const std::string& text : levels) {
     Maze m = levelFromText(text);
@@ -69,6 +77,23 @@ TEST(SolverTest, OneFlagIsReachedByTheShortestWay) {
                                "| F     |\n"
                                "+---+---+\n"));
   EXPECT_EQ(*walk, "dsa");
+}
+
+// One corridor with a flag in every cell but the start: each flag lies on the way to the next, and
+// only the walk to the far end collects them all.
+TEST(SolverTest, FlagsInARowAreCollectedOnTheWay) {
+  Maze m = levelFromText(
+      "+---+---+---+\n"
+      "|     F   F |\n"
+      "+---+---+   +\n"
+      "| F   F   F |\n"
+      "+   +---+---+\n"
+      "| F   F   F |\n"
+      "+---+---+---+\n");
+  const Result<std::string> walk = solveLevel(m);
+  ASSERT_TRUE(walk) << walk.why();
+  EXPECT_EQ(*walk, "ddsaasdd");
+  EXPECT_EQ(play(std::move(m), *walk), "won");
 }
 
 TEST(SolverTest, RandomLevelsWithFlagsAreAlwaysWon) {

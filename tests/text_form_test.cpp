@@ -6,6 +6,15 @@
 
 #include "carving.hpp"
 #include "level_file.hpp"
+#include "level_fixtures.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER
+#endif
+#endif
 
 namespace {
 
@@ -18,11 +27,6 @@ std::string print(const Maze& m) {
   std::ostringstream out;
   writeLevelText(m, out);
   return out.str();
-}
-
-std::string planes(const Maze& m) {
-  const std::vector<std::uint8_t> data = levelDataOf(m);
-  return std::string(data.begin(), data.end());
 }
 
 // Every mark the text form knows, a loop, and walls inside and on the border.
@@ -72,6 +76,64 @@ TEST(TextFormTest, PrintThenParseGivesTheSameLevel) {
   }
 }
 
+TEST(TextFormTest, CellCodesInEitherCaseOfHexadecimal) {
+  const std::pair<std::string, std::uint8_t> cases[] = {
+      {"#0A", 0x0A}, {"#a0", 0xA0}, {"#AF", 0xAF}, {"#Fe", 0xFE}, {"#bC", 0xBC}, {"#9D", 0x9D},
+  };
+  for (const auto& [mark, code] : cases) {
+    const Result<Maze> level = parse("+---+\n|" + mark + "|\n+---+\n");
+    ASSERT_TRUE(level) << mark << ": " << level.why();
+    EXPECT_EQ(level->cell[0][0], code) << mark;
+  }
+}
+
+// The text of an n x n maze made line by line as it is read, so that the largest side costs no
+// 128 MiB of text: every wall closed, every cell empty but the last, which holds a flag.
+class ClosedMazeText : public std::streambuf {
+ public:
+  explicit ClosedMazeText(std::size_t n) : lines_(2 * n + 1) {
+    for (std::size_t j = 0; j < n; ++j) {
+      wall_ += "+---";
+      cells_ += "|   ";
+    }
+    wall_ += "+\n";
+    cells_ += "|\n";
+    last_ = cells_;
+    last_.replace(last_.size() - 4, 1, "F");
+  }
+
+ protected:
+  int_type underflow() override {
+    if (line_ == lines_) return traits_type::eof();
+    std::string& text = line_ % 2 == 0 ? wall_ : line_ + 2 == lines_ ? last_ : cells_;
+    ++line_;
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text[0]);
+  }
+
+ private:
+  std::string wall_, cells_, last_;
+  std::size_t lines_, line_ = 0;
+};
+
+TEST(TextFormTest, ReadsAMazeOfTheLargestSide) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  // 128 MiB of text a byte at a time takes seconds under the sanitizers; the line of the largest
+  // width is read there by MalformedSourcesNameLineAndColumn.
+  GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+  ClosedMazeText text(MAX_LEVEL_SIDE);
+  std::istream in(&text);
+  const Result<Maze> level = parseLevelText(in, "big.txt");
+  ASSERT_TRUE(level) << level.why();
+  const Maze& m = *level;
+  EXPECT_EQ(m.rows, MAX_LEVEL_SIDE);
+  EXPECT_EQ(m.cols, MAX_LEVEL_SIDE);
+  EXPECT_EQ(m.all_flags, 1);
+  EXPECT_EQ(m.cell[MAX_LEVEL_SIDE - 1][MAX_LEVEL_SIDE - 1], FLAG);
+  EXPECT_EQ(m.cell[MAX_LEVEL_SIDE - 1][MAX_LEVEL_SIDE - 2], SPACE);
+}
+
 TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
   std::string crlf;
   for (const char c : SAMPLE) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -84,6 +146,9 @@ TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
 }
 
 TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
+  std::string widestTop = "+";
+  for (int j = 0; j < MAX_LEVEL_SIDE; ++j) widestTop += "---+";
+  widestTop += "\n";
   const std::string top = "+---+\n";
   const std::string cell = "|   |\n";
   const std::string two = "+---+---+\n";
@@ -97,6 +162,9 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
       {"hello\n", "t.txt:1:1: expected the top line of the maze, such as '+---+---+', not 'h'"},
       {"+---+--\n",
        "t.txt:1:8: the top line of a maze n cells wide has 4n+1 characters, this one 7"},
+      {widestTop,
+       "t.txt:2:1: the maze ends early: a level is square, and a 4096 x 4096 maze has 8193 lines, "
+       "this one 1"},
       {"+" + std::string(4 * 4097, '-') + "\n",
        "t.txt:1:16386: the maze is wider than 4096 cells, the largest side a level may have"},
       {"+ - +\n" + cell + top, "t.txt:1:2: expected '---': the border is closed"},
@@ -114,6 +182,12 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
        "' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)"},
       {top + "|#g0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
       {top + "|#0z|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
+      // The characters just outside the digits and letters, in ASCII order.
+      {top + "|#/0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#:0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#@0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
+      {top + "|#0G|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
+      {top + "|#0`|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
       {top + "|  \n" + top, "t.txt:2:4: the line ends early: the maze is 5 characters wide"},
       {top + "|   | x\n" + top, "t.txt:2:6: the line goes on past the right border"},
       {top + cell + "+   +\n", "t.txt:3:2: expected '---': the border is closed"},

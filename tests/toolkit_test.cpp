@@ -90,6 +90,22 @@ TEST_F(ToolkitTest, RandomIsDeterministicAndShowThenBuildGivesItBack) {
   }
 }
 
+// The one-line summaries of random and check, with counts of none and of one.
+TEST_F(ToolkitTest, SummariesCountInWords) {
+  const RunResult one = tool({"random", "--size", "1", "--seed", "5", "-o", "one.lvl"});
+  EXPECT_EQ(one.out, "one.lvl: side 1, seed 5, 0 flags, 0 bombs\n");
+  writeLevel("calm.lvl",
+             "+---+---+\n"
+             "|     F |\n"
+             "+---+---+\n"
+             "|       |\n"
+             "+---+---+\n",
+             1);
+  const RunResult calm = tool({"check", "calm.lvl"});
+  EXPECT_EQ(calm.out, "calm.lvl: ok: side 2, 1 flag, 0 bombs; every flag can be collected\n");
+  EXPECT_EQ(calm.status, 0);
+}
+
 TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
   write("bad.txt", "+---+\n| Q |\n+---+\n");
   writeFile(dir_ + "/square.lvl", levelFile(3, 4, 0, {}));
@@ -125,8 +141,14 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
        "on it ends with a flag\n"
        "miscounted.lvl: warning: the flag at (0, 1) cannot be reached from (0, 0) without "
        "stepping on a bomb\n"},
+      {{"show", "miscounted.lvl"},
+       0,
+       "miscounted.lvl: warning: the level's flag count is 2 but 1 cell holds a flag, so no game "
+       "on it ends with a flag; the text form keeps no count, build counts the flag cells\n",
+       blocked},
       {{"random", "--size", "4097", "-o", "r.lvl"}, 64, "trapwalk-level random: --size must", ""},
-      {{"random", "--size", "3", "--seed", "1e3", "-o", "r.lvl"},
+      // The largest size passes, so the seed is what the line names; nothing is carved.
+      {{"random", "--size", "4096", "--seed", "1e3", "-o", "r.lvl"},
        64,
        "trapwalk-level random: --seed must",
        ""},

@@ -1,19 +1,14 @@
 // Whole runs of the game with scripted input, compared byte for byte with what a player sees.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "child_process.hpp"
-#include "dialogue_texts.hpp"
+#include "level_fixtures.hpp"
+#include "screen_texts.hpp"
 
 namespace {
-
-const std::string BANNER(START_BANNER);
-const std::string MENU(GAME_MENU);
-const std::string INVALID(INVALID_ANSWER);
 
 struct Transcript {
   const char* name;
@@ -49,26 +44,22 @@ TEST(TranscriptTest, StartBannerAndMenu) {
   }
 }
 
+// The texts the transcripts expect, checked against their known sizes so that a slip in this
+// test's own copy shows up here and not as a mystery in every transcript.
 TEST(TranscriptTest, BannerAndMenuHaveTheirExactLengths) {
-  EXPECT_EQ(START_BANNER.size(), 268u);
-  EXPECT_EQ(GAME_MENU.size(), 322u);
+  EXPECT_EQ(BANNER.size(), 268u);
+  EXPECT_EQ(MENU.size(), 322u);
 }
 
-// A fresh folder without level files.
-std::string emptyDir() {
-  char name[] = "/tmp/trapwalk-e2e-XXXXXX";
-  return mkdtemp(name);
-}
+using MissingLevelFileTest = ScratchDirTest;
 
-TEST(TranscriptTest, MissingLevelFileStopsWithStatusTwo) {
-  const std::string dir = emptyDir();
+TEST_F(MissingLevelFileTest, StopsWithStatusTwo) {
   for (const auto& [choice, file] : {std::pair{"3", "level1.lvl"}, std::pair{"4", "level2.lvl"}}) {
-    const RunResult r = runWith(std::string("y\n") + choice + "\n", dir);
+    const RunResult r = runWith(std::string("y\n") + choice + "\n", dir_);
     EXPECT_EQ(r.out, BANNER + MENU);
     EXPECT_EQ(r.err, std::string("open ") + file + ": No such file or directory\n");
     EXPECT_EQ(r.status, 2);
   }
-  rmdir(dir.c_str());
 }
 
 TEST(TranscriptTest, PromptsArriveBeforeAnyInput) {
