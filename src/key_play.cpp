@@ -55,10 +55,6 @@ Game randomGame(std::int64_t size, std::int64_t seed, RecordSink& records) {
 }
 
 // The level's load line, which the line dialogue prints before the game, as the first message.
-std::string loadLine(const LevelHeader& h) {
-  return std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags);
-}
-
 Result<Game> levelGame(const std::string& path, std::string* intro) {
   Result<Level> level = readLevelFile(path);
   if (!level) return Failure{level.why()};

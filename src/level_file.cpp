@@ -124,6 +124,10 @@ Result<Level> readLevel(Source& source, const std::string& name) {
 
 }  // namespace
 
+std::string loadLine(const LevelHeader& h) {
+  return std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags);
+}
+
 Result<Level> readLevelFile(const std::string& filename) {
   int fd;
   do fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);

@@ -24,6 +24,9 @@ struct LevelHeader {
   std::uint32_t flags = 0;
 };
 
+// "rows cols flags": the load line a front end shows before a level's game, without a line end.
+std::string loadLine(const LevelHeader& h);
+
 struct Level {
   LevelHeader header;
   Maze maze;

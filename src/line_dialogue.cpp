@@ -54,9 +54,7 @@ void play_random_game(Console& io, std::int64_t size, std::int64_t seed) {
 void playLevelFile(Console& io, const std::string& filename) {
   Result<Level> level = readLevelFile(filename);
   if (!level) Console::fail(level.why(), 2);
-  const LevelHeader& h = level->header;
-  io.write(std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags) +
-           "\n");
+  io.write({loadLine(level->header), "\n"});
   Game game(std::move(level->maze));
   start(io, game);
 }
@@ -95,7 +93,7 @@ class PiecewiseDrawing {
   }
 
   void writeBetween(Console& io, std::initializer_list<std::string_view> before,
-                    std::initializer_list<std::string_view> after) const {
+                    std::span<const std::string_view> after) const {
     std::array<std::string_view, Console::MAX_PIECES> parts;
     std::size_t count = 0;
     for (const std::string_view part : before) parts[count++] = part;
@@ -124,7 +122,8 @@ void start(Console& io, Game& game) {
   const Maze& m = game.maze();
   const PiecewiseDrawing drawing(m);
   CountLineBuffer count;
-  drawing.writeBetween(io, {}, {"\n", countLine(m, count), STEP_PROMPT});
+  const std::string_view first_after[] = {"\n", countLine(m, count), STEP_PROMPT};
+  drawing.writeBetween(io, {}, first_after);
   for (;;) {
     const std::string step = io.readTrimmed();
     // An over-long line names no direction, whatever it starts with; its echo is cut.
@@ -133,10 +132,8 @@ void start(Console& io, Game& game) {
       return io.write({"The Game is over: ", result.err, " ", result.msg, "\n"});
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
     if (result.outcome == Outcome::Refused)
-      drawing.writeBetween(io, {"Sorry, ", result.err, ". ", result.msg, "\n"},
-                           {after[0], after[1], after[2]});
+      drawing.writeBetween(io, {"Sorry, ", result.err, ". ", result.msg, "\n"}, after);
     else
-      drawing.writeBetween(io, {"You went ", step, ". ", result.msg, "\n"},
-                           {after[0], after[1], after[2]});
+      drawing.writeBetween(io, {"You went ", step, ". ", result.msg, "\n"}, after);
   }
 }
