@@ -120,3 +120,34 @@ package_build() {
   out=$(cd "$ROOT/build-deb" && cpack -G DEB 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
   ls "$ROOT"/build-deb/trapwalk_*.deb
 }
+
+# games_older_than ENGINE SECONDS: the engine's children that have run longer than SECONDS. The
+# age comes from /proc itself, start time against uptime, both counted from boot: ps's etimes
+# mixes in the wall clock and reads some games started within the last second as 130 years old.
+games_older_than() {
+  ps -o pid= --ppid "$1" 2>/dev/null | awk -v max="$2" -v hz="$(getconf CLK_TCK)" '
+    BEGIN { getline up < "/proc/uptime"; split(up, u, " ") }
+    {
+      stat = "/proc/" $1 "/stat"
+      if ((getline line < stat) > 0) {
+        sub(/^.*\) /, "", line) # the name in parentheses may hold spaces
+        split(line, f, " ")     # f[20]: the start time, in ticks since boot
+        if (u[1] - f[20] / hz > max) print $1
+      }
+      close(stat)
+    }' || true
+}
+
+# watch_run_time ENGINE SECONDS: until the engine stops, ends its games older than SECONDS,
+# looking every 15 seconds or twice within the limit, whichever is more often.
+watch_run_time() {
+  local every=$(($2 / 2)) old
+  [ "$every" -ge 1 ] || every=1
+  [ "$every" -le 15 ] || every=15
+  while kill -0 "$1" 2>/dev/null; do
+    old=$(games_older_than "$1" "$2")
+    [ -z "$old" ] || kill $old 2>/dev/null || true
+    sleep "$every" &
+    wait $! || true
+  done
+}

@@ -224,4 +224,4 @@ function silent(transport, target, exp, idleMs, limitMs) {
   });
 }
 
-module.exports = { now, playScripted, playRandom, connectAndClose, vanishMidLine, hugeLine, silent };
+module.exports = { now, session, playScripted, playRandom, connectAndClose, vanishMidLine, hugeLine, silent };
