@@ -38,10 +38,10 @@ CLANG=clang++-14
 # lintian.
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
   dpkg-dev file lintian)
-# Hosting: the engine scripts/serve runs (socat; prlimit and ps for its limits; nc to play), and
-# for its tests the unit checker (systemd-analyze) and the load generator (Node.js).
-SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat util-linux procps netcat-openbsd)
-HOSTING_TEST_PACKAGES=(socat util-linux procps systemd nodejs)
+# Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
+# (systemd-analyze) and the load generator (Node.js).
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)
+HOSTING_TEST_PACKAGES=(socat systemd nodejs)
 
 # Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
 WEB_PACKAGES=(websocketd util-linux procps)
@@ -121,32 +121,40 @@ package_build() {
   ls "$ROOT"/build-deb/trapwalk_*.deb
 }
 
-# games_older_than ENGINE SECONDS: the engine's children that have run longer than SECONDS. The
-# age comes from /proc itself, start time against uptime, both counted from boot: ps's etimes
-# mixes in the wall clock and reads some games started within the last second as 130 years old.
-games_older_than() {
-  ps -o pid= --ppid "$1" 2>/dev/null | awk -v max="$2" -v hz="$(getconf CLK_TCK)" '
+# engine_games ENGINE: the processes the engine started, one per line. Every thread of the
+# engine may have forked some: each lists its own.
+engine_games() {
+  cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+$' || true
+}
+
+# games_over_limits ENGINE RUN_SECONDS CPU_SECONDS: the engine's games that have run longer than
+# RUN_SECONDS, or used more than CPU_SECONDS of processor time (0: no CPU limit). The figures come
+# from /proc itself: the start time against uptime, both counted from boot (ps's etimes mixes in
+# the wall clock and reads some games started while it lists them as 130 years old), and the
+# user and system time.
+games_over_limits() {
+  engine_games "$1" | awk -v run="$2" -v cpu="$3" -v hz="$(getconf CLK_TCK)" '
     BEGIN { getline up < "/proc/uptime"; split(up, u, " ") }
     {
       stat = "/proc/" $1 "/stat"
       if ((getline line < stat) > 0) {
         sub(/^.*\) /, "", line) # the name in parentheses may hold spaces
-        split(line, f, " ")     # f[20]: the start time, in ticks since boot
-        if (u[1] - f[20] / hz > max) print $1
+        split(line, f, " ")     # f[12], f[13]: user and system time; f[20]: start; in ticks
+        if (u[1] - f[20] / hz > run || (cpu > 0 && (f[12] + f[13]) / hz > cpu)) print $1
       }
       close(stat)
     }' || true
 }
 
-# watch_run_time ENGINE SECONDS: until the engine stops, ends its games older than SECONDS,
-# looking every 15 seconds or twice within the limit, whichever is more often.
-watch_run_time() {
-  local every=$(($2 / 2)) old
+# watch_games ENGINE RUN_SECONDS [CPU_SECONDS]: until the engine stops, ends its games past
+# either limit, looking every 15 seconds or twice within the run time, whichever is more often.
+watch_games() {
+  local every=$(($2 / 2)) over
   [ "$every" -ge 1 ] || every=1
   [ "$every" -le 15 ] || every=15
   while kill -0 "$1" 2>/dev/null; do
-    old=$(games_older_than "$1" "$2")
-    [ -z "$old" ] || kill $old 2>/dev/null || true
+    over=$(games_over_limits "$1" "$2" "${3:-0}")
+    [ -z "$over" ] || kill $over 2>/dev/null || true
     sleep "$every" &
     wait $! || true
   done
