@@ -127,6 +127,19 @@ engine_games() {
   cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+$' || true
 }
 
+# stop_engine ENGINE: ends the engine and every game it started; the engine leaves its games
+# running when it ends. It is held still first, so that it starts no game between the listing
+# and its end. Only the shell that started the engine can wait for it.
+stop_engine() {
+  local pids
+  kill -STOP "$1" 2>/dev/null || return 0
+  pids=$(engine_games "$1")
+  kill "$1" 2>/dev/null || true
+  kill -CONT "$1" 2>/dev/null || true
+  [ -z "$pids" ] || kill $pids 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # games_over_limits ENGINE RUN_SECONDS CPU_SECONDS: the engine's games that have run longer than
 # RUN_SECONDS, or used more than CPU_SECONDS of processor time (0: no CPU limit). The figures come
 # from /proc itself: the start time against uptime, both counted from boot (ps's etimes mixes in

@@ -2,7 +2,7 @@
 # A short run of the load generator against scripts/serve, for the test command: a few dozen
 # whole games checked byte for byte, random mazes, hostile clients of every kind beside them, a
 # few seconds of short sessions, and no game left running afterwards; then the limits on memory,
-# CPU time and run time.
+# CPU time and run time, and that stopping the server ends the games still being played.
 # Exit status 0 when all passed. Figures worth quoting come from longer runs (README, "Hosting").
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -93,3 +93,20 @@ else
   cat "$work/run_time.log" >&2
   exit 1
 fi
+
+# Stopping the server ends the games still being played.
+exec 3<>/dev/tcp/127.0.0.1/"$port"
+head -c 1 <&3 >/dev/null
+game=$(engine_games "$(pgrep -P "$serve" -x socat)" | head -n 1)
+stop_serve
+for _ in $(seq 20); do
+  [ -e /proc/"$game" ] || break
+  sleep 0.1
+done
+exec 3<&-
+if [ -e /proc/"$game" ]; then
+  echo "stopping the server FAILED: its game $game still runs" >&2
+  kill "$game"
+  exit 1
+fi
+echo "stopping the server: passed"
