@@ -99,12 +99,14 @@ exec 3<>/dev/tcp/127.0.0.1/"$port"
 head -c 1 <&3 >/dev/null
 game=$(engine_games "$(pgrep -P "$serve" -x socat)" | head -n 1)
 stop_serve
+# A game ended but not yet waited for (a zombie, state Z) has ended all the same.
+running() { [ -e /proc/"$1" ] && ! grep -q ') Z ' /proc/"$1"/stat 2>/dev/null; }
 for _ in $(seq 20); do
-  [ -e /proc/"$game" ] || break
+  running "$game" || break
   sleep 0.1
 done
 exec 3<&-
-if [ -e /proc/"$game" ]; then
+if running "$game"; then
   echo "stopping the server FAILED: its game $game still runs" >&2
   kill "$game"
   exit 1
