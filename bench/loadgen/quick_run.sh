@@ -100,7 +100,11 @@ head -c 1 <&3 >/dev/null
 game=$(engine_games "$(pgrep -P "$serve" -x socat)" | head -n 1)
 stop_serve
 # A game ended but not yet waited for (a zombie, state Z) has ended all the same.
-running() { [ -e /proc/"$1" ] && ! grep -q ') Z ' /proc/"$1"/stat 2>/dev/null; }
+running() {
+  local stat
+  stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
+  [[ $stat != *') Z '* ]]
+}
 for _ in $(seq 20); do
   running "$game" || break
   sleep 0.1
