@@ -1,7 +1,10 @@
 #include "line_input.hpp"
 
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +27,7 @@ long readFd(int fd, char* buffer, std::size_t size) {
 }
 
 // One read, retried only when interrupted: a non-blocking descriptor's EAGAIN goes back to the
-// reader, which waits again within its deadline.
+// reader, which waits again within what is left of the line's time.
 long readFdOnce(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);
@@ -32,21 +35,42 @@ long readFdOnce(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// Waits for fd to be readable, to end or to fail, until deadline (time_point::max(): no deadline).
-// Interrupted waits resume with what is left of the time.
-bool pollUntil(int fd, LineReader::Clock::time_point deadline) {
-  using std::chrono::milliseconds;
+// The kernel's ppoll for this system's timespec: where a 32-bit system has a 64-bit time_t, the
+// call's _time64 form.
+constexpr long ppollCall() {
+#ifdef SYS_ppoll_time64
+  if constexpr (sizeof(time_t) == 8) return SYS_ppoll_time64;
+#endif
+  return SYS_ppoll;
+}
+
+// Waits for fd to be readable, to end or to fail, for at most left (nanoseconds::max(): no
+// limit), and takes the time waited off left; false when left ran out first. Interrupted waits
+// resume with what is left. The system call itself counts the time down: glibc's ppoll() hands
+// the kernel a copy of the timeout, so the remaining time never comes back through it. No clock
+// is read on the way of a line, which keeps a served game's wake-up, once per step, as small as
+// it can be.
+bool pollFor(int fd, std::chrono::nanoseconds& left) {
+  using std::chrono::nanoseconds;
   for (;;) {
-    long long left = -1;
-    if (deadline != LineReader::Clock::time_point::max())
-      left = std::max<long long>(
-          0, std::chrono::ceil<milliseconds>(deadline - LineReader::Clock::now()).count());
     pollfd wait{fd, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    timespec time{};
+    timespec* timeout = nullptr;
+    if (left != nanoseconds::max()) {
+      const auto count = std::max<long long>(0, left.count());
+      time = {static_cast<time_t>(count / 1'000'000'000), static_cast<long>(count % 1'000'000'000)};
+      timeout = &time;
+    }
+    const long ready = ::syscall(ppollCall(), &wait, 1, timeout, nullptr, 0);
+    if (timeout != nullptr)
+      left = nanoseconds(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
     if (ready > 0) return true;
-    if (ready == 0 && left == 0) return false;
-    // A failed poll is left for the read to report.
-    if (ready < 0 && errno != EINTR) return true;
+    if (ready == 0) {
+      left = nanoseconds::zero();
+      return false;
+    }
+    // A failed wait is left for the read to report.
+    if (errno != EINTR) return true;
   }
 }
 
@@ -85,7 +109,7 @@ LineReader LineReader::forFd(int fd, Limits limits) {
     return reader;
   }
   LineReader reader([fd](char* buffer, std::size_t size) { return readFdOnce(fd, buffer, size); });
-  reader.setLimits(limits, [fd](Clock::time_point deadline) { return pollUntil(fd, deadline); });
+  reader.setLimits(limits, [fd](std::chrono::nanoseconds& left) { return pollFor(fd, left); });
   return reader;
 }
 
@@ -96,7 +120,8 @@ void LineReader::setLimits(Limits limits, WaitFn wait) {
 
 LineReader::Status LineReader::next(std::string& line) {
   over_long_ = false;
-  deadline_ = limits_.idle.count() > 0 ? Clock::now() + limits_.idle : Clock::time_point::max();
+  left_ = limits_.idle.count() > 0 ? std::chrono::nanoseconds(limits_.idle)
+                                   : std::chrono::nanoseconds::max();
   const std::size_t longest = limits_.longest_line;
   for (;;) {
     const char* begin = buffer_.data() + start_;
@@ -148,8 +173,8 @@ LineReader::Status LineReader::handOutCut(std::string& line, std::size_t length)
   return Status::Line;
 }
 
-// Appends the next chunk of input; false once input has ended or failed, or the line's deadline
-// has passed.
+// Appends the next chunk of input; false once input has ended or failed, or the line's time has
+// run out.
 bool LineReader::fill() {
   // Drop what was handed out, so the buffer never holds more than one line and one chunk.
   buffer_.erase(0, start_);
@@ -158,7 +183,7 @@ bool LineReader::fill() {
   buffer_.resize(old + chunk_);
   long got;
   do {
-    if (wait_ && !wait_(deadline_)) {
+    if (wait_ && !wait_(left_)) {
       buffer_.resize(old);
       timed_out_ = true;
       return false;

@@ -25,10 +25,10 @@ class LineReader {
   // Fills a buffer with up to size bytes; returns how many, 0 at the end of input, or -1 with
   // errno set on failure.
   using ReadFn = std::function<long(char* buffer, std::size_t size)>;
-  using Clock = std::chrono::steady_clock;
-  // Waits until input can be read (or has ended or failed) or the deadline has passed; false
-  // when the deadline came first.
-  using WaitFn = std::function<bool(Clock::time_point deadline)>;
+  // Waits until input can be read (or has ended or failed), for at most left, and takes the
+  // time it waited off left; false when left ran out first. The reader gives each line the idle
+  // limit and carries what is left from one wait to the next within the line.
+  using WaitFn = std::function<bool(std::chrono::nanoseconds& left)>;
 
   using Limits = LineLimits;
 
@@ -74,7 +74,7 @@ class LineReader {
   bool over_long_ = false;
   bool ended_ = false;
   bool timed_out_ = false;
-  Clock::time_point deadline_;
+  std::chrono::nanoseconds left_{0};  // of the idle limit, for the line being read
   int error_ = 0;
 };
 

@@ -237,11 +237,11 @@ TEST(LineReaderLimitsTest, AnEndlessLineIsReadInBoundedMemory) {
 }
 
 // A scripted source: each event is either input handed to one read or an idle period that runs
-// past the deadline.
+// out the line's time. Every other wait takes a second.
 struct Script {
   std::vector<std::string> events;  // "" stands for an idle period
   std::size_t at = 0;
-  std::vector<LineReader::Clock::time_point> deadlines;
+  std::vector<std::chrono::nanoseconds> lefts;  // the time left at each wait
   int eagain_before_each_read = 0;
   int eagain_left = 0;
 };
@@ -259,12 +259,14 @@ LineReader scriptedReader(Script& script, std::chrono::milliseconds idle) {
     std::memcpy(buffer, piece.data(), n);
     return static_cast<long>(n);
   });
-  reader.setLimits({.idle = idle}, [&script](LineReader::Clock::time_point deadline) {
-    script.deadlines.push_back(deadline);
+  reader.setLimits({.idle = idle}, [&script](std::chrono::nanoseconds& left) {
+    script.lefts.push_back(left);
     if (script.at < script.events.size() && script.events[script.at].empty()) {
       ++script.at;
+      left = std::chrono::nanoseconds::zero();
       return false;
     }
+    left -= std::chrono::seconds(1);
     return true;
   });
   return reader;
@@ -284,19 +286,18 @@ TEST(LineReaderLimitsTest, TimingOutKeepsWhatCameOfTheLine) {
   EXPECT_EQ(reader.next(line), LineReader::Status::End);
 }
 
-TEST(LineReaderLimitsTest, OneDeadlinePerLineNotPerRead) {
+TEST(LineReaderLimitsTest, OneIdlePeriodPerLineNotPerRead) {
+  using std::chrono::seconds;
   Script script;
   script.events = {"a", "b", "c\n", "d\n"};
-  const auto asked = LineReader::Clock::now();
-  LineReader reader = scriptedReader(script, std::chrono::seconds(30));
+  LineReader reader = scriptedReader(script, seconds(30));
   std::string line;
   ASSERT_EQ(reader.next(line), LineReader::Status::Line);
   EXPECT_EQ(line, "abc\n");
-  ASSERT_EQ(script.deadlines.size(), 3u);
-  EXPECT_EQ(script.deadlines[0], script.deadlines[2]) << "a trickle must not stretch the deadline";
-  EXPECT_GE(script.deadlines[0], asked + std::chrono::seconds(30));
+  const std::vector<std::chrono::nanoseconds> trickle = {seconds(30), seconds(29), seconds(28)};
+  EXPECT_EQ(script.lefts, trickle) << "a trickle must not stretch the line's time";
   ASSERT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_GT(script.deadlines.back(), script.deadlines[0]) << "each line gets its own period";
+  EXPECT_EQ(script.lefts.back(), seconds(30)) << "each line gets its own period";
 }
 
 TEST(LineReaderLimitsTest, WouldBlockGoesBackToWaiting) {
@@ -307,7 +308,7 @@ TEST(LineReaderLimitsTest, WouldBlockGoesBackToWaiting) {
   std::string line;
   EXPECT_EQ(reader.next(line), LineReader::Status::Line);
   EXPECT_EQ(line, "w\n");
-  EXPECT_EQ(script.deadlines.size(), 3u);
+  EXPECT_EQ(script.lefts.size(), 3u);
 }
 
 // The real descriptor path: a non-blocking pipe that stays silent, with signals interrupting the
@@ -326,9 +327,9 @@ TEST(LineReaderLimitsTest, ASilentDescriptorTimesOutDespiteSignals) {
   std::string line;
   ASSERT_EQ(::write(ends[1], "d\nsto", 5), 5);
   EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  const auto asked = LineReader::Clock::now();
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
-  EXPECT_GE(LineReader::Clock::now() - asked, std::chrono::milliseconds(120));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(120));
   ASSERT_EQ(::write(ends[1], "p\n", 2), 2);
   EXPECT_EQ(reader.next(line), LineReader::Status::Line);
   EXPECT_EQ(line, "stop\n");
