@@ -39,12 +39,12 @@ CLANG=clang++-14
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
   dpkg-dev file lintian)
 # Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
-# (systemd-analyze) and the load generator (Node.js).
+# (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)
-HOSTING_TEST_PACKAGES=(socat systemd nodejs)
+HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
 # Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
-WEB_PACKAGES=(websocketd util-linux procps)
+WEB_PACKAGES=(websocketd util-linux)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 
 # Node.js and npm: the machine's own when it has them, Debian's otherwise.
