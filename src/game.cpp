@@ -49,7 +49,14 @@ Game::Game(Maze maze) : maze_(std::move(maze)) {
 
 MoveResult Game::move(std::string_view step) {
   if (const auto d = directionOfStep(step)) return move(*d);
-  return {};
+  return stay();
+}
+
+MoveResult Game::stay() {
+  if (over_) return {};
+  // Left as SPACE and re-entered as SPACE, so the cell ends as the mark whatever it held.
+  maze_.cell[maze_.position_i][maze_.position_j] = PLAYER;
+  return {Outcome::Stayed, {}, {}};
 }
 
 MoveResult Game::move(Direction direction) {

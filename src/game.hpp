@@ -10,7 +10,8 @@
 
 enum class Outcome : std::uint8_t {
   Moved,     // onto an empty cell
-  Ignored,   // the input names no direction, or the game is already over; nothing changes
+  Stayed,    // the input names no direction: the player stays, and the cell is marked again
+  Ignored,   // the game is already over; nothing changes
   Refused,   // a closed side; nothing changes
   Flag,      // a flag collected, more to come
   LastFlag,  // the last flag collected: the game is over
@@ -44,9 +45,12 @@ class Game {
   // is made or loaded, whatever that cell held.
   explicit Game(Maze maze);
 
-  // One input line, trimmed: "w", "a", "s" or "d" steps; any other text is Ignored.
+  // One input line, trimmed: "w", "a", "s" or "d" steps; any other text stays.
   MoveResult move(std::string_view step);
   MoveResult move(Direction direction);
+  // A step that names no direction still leaves and re-enters the player's cell: it becomes
+  // SPACE and then the mark, so a level's odd cell code under the player gives way to "Y".
+  MoveResult stay();
 
   const Maze& maze() const { return maze_; }
   bool over() const { return over_; }

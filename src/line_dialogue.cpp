@@ -127,7 +127,7 @@ void start(Console& io, Game& game) {
   for (;;) {
     const std::string step = io.readTrimmed();
     // An over-long line names no direction, whatever it starts with; its echo is cut.
-    const MoveResult result = io.lastLineCut() ? MoveResult{} : game.move(step);
+    const MoveResult result = io.lastLineCut() ? game.stay() : game.move(step);
     if (result.endsGame())
       return io.write({"The Game is over: ", result.err, " ", result.msg, "\n"});
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};

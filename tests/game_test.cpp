@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "flag_token.hpp"
@@ -44,7 +46,8 @@ Snapshot snapshot(const Maze& m) {
 }
 
 const char* name(Outcome o) {
-  constexpr const char* NAMES[] = {"Moved", "Ignored", "Refused", "Flag", "LastFlag", "Bomb"};
+  constexpr const char* NAMES[] = {"Moved", "Stayed",   "Ignored", "Refused",
+                                   "Flag",  "LastFlag", "Bomb"};
   return NAMES[static_cast<int>(o)];
 }
 
@@ -69,10 +72,10 @@ TEST(GameTest, StepsAndTheirOutcomes) {
       {2, 0, "s", Outcome::Refused, "can't move down", "", 2, 0},
       {1, 0, "d", Outcome::Bomb, "boom", ". You have found a bomb", 1, 1},
       {2, 0, "d", Outcome::Flag, "", "you found a flag", 2, 1},
-      {0, 0, "W", Outcome::Ignored, "", "", 0, 0},
-      {0, 0, "dd", Outcome::Ignored, "", "", 0, 0},
-      {0, 0, "", Outcome::Ignored, "", "", 0, 0},
-      {0, 0, "up", Outcome::Ignored, "", "", 0, 0},
+      {0, 0, "W", Outcome::Stayed, "", "", 0, 0},
+      {0, 0, "dd", Outcome::Stayed, "", "", 0, 0},
+      {0, 0, "", Outcome::Stayed, "", "", 0, 0},
+      {0, 0, "up", Outcome::Stayed, "", "", 0, 0},
   };
   for (const Case& c : cases) {
     Game game(corridor(c.i, c.j));
@@ -171,6 +174,84 @@ TEST(GameTest, UnusualCellCodesAreKeptUntilLeft) {
   EXPECT_EQ(game.maze().cell[0][1], 0x7F);
   game.move("d");
   EXPECT_EQ(game.maze().cell[0][1], SPACE);
+}
+
+// The rule of a step, written out for a player who arrives on (0, 1) of an open row of three
+// cells, whatever code that cell holds, and then takes a step that names no direction, a step
+// against the top border and a real step to (0, 2).
+struct ModelRow {
+  std::string cells;  // the row's three codes after the step
+  std::int64_t j;     // the player's column
+  std::int64_t flags;
+  Outcome outcome;
+};
+
+ModelRow modelRow(const Game& game, Outcome outcome) {
+  const Maze& m = game.maze();
+  return {std::string(reinterpret_cast<const char*>(m.cell[0].data()), 3), m.position_j, m.flags,
+          outcome};
+}
+
+std::string codes(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  return {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+}
+
+// What the rule says each of the four moves leaves, for a cell that held code before the player
+// came. Only SPACE, FLAG and BOMB react to an arrival; every other code keeps its byte under the
+// player until the player leaves it, even by a step that names no direction.
+std::array<ModelRow, 4> expectedRows(std::uint8_t code) {
+  const std::uint8_t Y = 'Y';
+  if (code == BOMB) {
+    // The game is over on the bomb: nothing after it changes anything.
+    const ModelRow over{codes(SPACE, 'x', SPACE), 1, 0, Outcome::Ignored};
+    return {ModelRow{codes(SPACE, 'x', SPACE), 1, 0, Outcome::Bomb}, over, over, over};
+  }
+  ModelRow arrived{codes(SPACE, code, SPACE), 1, 0, Outcome::Moved};
+  if (code == SPACE) arrived.cells = codes(SPACE, Y, SPACE);
+  if (code == FLAG) arrived = {codes(SPACE, Y, SPACE), 1, 1, Outcome::Flag};
+  const std::int64_t flags = arrived.flags;
+  return {arrived, ModelRow{codes(SPACE, Y, SPACE), 1, flags, Outcome::Stayed},
+          ModelRow{codes(SPACE, Y, SPACE), 1, flags, Outcome::Refused},
+          ModelRow{codes(SPACE, SPACE, Y), 2, flags, Outcome::Moved}};
+}
+
+TEST(GameModelTest, EveryCellCodeUnderTheRuleOfAStep) {
+  for (int code = 0; code < 256; ++code) {
+    Maze m = walledMaze(1, 3);
+    m.cell[0][0] = m.cell[0][2] = SPACE;
+    m.cell[0][1] = static_cast<std::uint8_t>(code);
+    m.ver[0][1] = m.ver[0][2] = 0;
+    m.all_flags = 2;  // a flag here is never the last
+    Game game(std::move(m));
+    const std::array<ModelRow, 4> want = expectedRows(static_cast<std::uint8_t>(code));
+    const std::string_view steps[] = {"d", "x", "w", "d"};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const MoveResult r = game.move(steps[k]);
+      const ModelRow got = modelRow(game, r.outcome);
+      const std::string where = "code " + std::to_string(code) + ", step " + std::to_string(k);
+      EXPECT_EQ(got.cells, want[k].cells) << where;
+      EXPECT_EQ(got.j, want[k].j) << where;
+      EXPECT_EQ(game.maze().position_i, 0) << where;
+      EXPECT_EQ(got.flags, want[k].flags) << where;
+      EXPECT_STREQ(name(got.outcome), name(want[k].outcome)) << where;
+    }
+  }
+}
+
+// The case that a refactor once broke: an odd code under the player gives way to the mark on the
+// next step that names no direction, and the drawing shows the player again.
+TEST(GameModelTest, AStepNamingNoDirectionBringsTheMarkBack) {
+  Maze m = walledMaze(2, 2);
+  m.cell[0][0] = SPACE;
+  m.cell[0][1] = 7;
+  m.cell[1][1] = 0;
+  m.cell[1][0] = 'Y';
+  m.ver[0][1] = 0;
+  Game game(std::move(m));
+  game.move("d");
+  EXPECT_EQ(game.maze().String().substr(10, 9), "|       |");
+  EXPECT_EQ(game.move("x").outcome, Outcome::Stayed);
+  EXPECT_EQ(game.maze().String().substr(10, 9), "|     Y |");
 }
 
 TEST(DirectionTest, LettersAndStepsAgree) {
