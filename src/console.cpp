@@ -1,7 +1,5 @@
 #include "console.hpp"
 
-#include <limits.h>
-#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,35 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-
-namespace {
-
-// Writes every byte of parts[0 .. count), resuming after short writes. False on failure.
-bool writeAll(int fd, iovec* parts, int count) {
-  while (count > 0) {
-    const ssize_t wrote = ::writev(fd, parts, count < IOV_MAX ? count : IOV_MAX);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-      pollfd wait{fd, POLLOUT, 0};
-      ::poll(&wait, 1, -1);
-      continue;
-    }
-    auto left = static_cast<std::size_t>(wrote);
-    while (count > 0 && left >= parts->iov_len) {
-      left -= parts->iov_len;
-      ++parts;
-      --count;
-    }
-    if (count > 0) {
-      parts->iov_base = static_cast<char*>(parts->iov_base) + left;
-      parts->iov_len -= left;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 void Console::write(std::span<const std::string_view> pieces) {
   std::array<iovec, MAX_PIECES> parts;
@@ -52,8 +21,15 @@ void Console::write(std::span<const std::string_view> pieces) {
 }
 
 void Console::flush(iovec* parts, int count) {
-  if (!writeAll(out_, parts, count))
-    fail(std::string("write standard output: ") + std::strerror(errno), 1);
+  switch (out_.writeAll(parts, count)) {
+    case OutputWriter::Status::Written:
+      return;
+    case OutputWriter::Status::Stalled:
+      std::exit(0);
+    case OutputWriter::Status::Failed:
+      break;
+  }
+  fail(std::string("write standard output: ") + std::strerror(errno), 1);
 }
 
 std::string Console::readTrimmed() {
@@ -80,9 +56,9 @@ std::string Console::readTrimmed() {
   const std::string why = std::string("read standard input: ") + std::strerror(in_.errorNumber());
   // The message goes to standard error; the prompt's line on standard output ends first, so
   // that a console showing both has the message on a line of its own. Output that fails here
-  // changes nothing: the run is ending for the read.
+  // changes nothing, and neither does output that stalls: the run is ending for the read.
   iovec end{const_cast<char*>("\n"), 1};
-  writeAll(out_, &end, 1);
+  out_.writeAll(&end, 1);
   fail(why, 1);
 }
 
@@ -90,6 +66,6 @@ void Console::fail(std::string_view message, int status) {
   std::string line(message);
   line.push_back('\n');
   iovec part{line.data(), line.size()};
-  writeAll(STDERR_FILENO, &part, 1);
+  OutputWriter(STDERR_FILENO).writeAll(&part, 1);
   std::exit(status);
 }

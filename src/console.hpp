@@ -8,16 +8,19 @@
 #include <string_view>
 
 #include "line_input.hpp"
+#include "output_writer.hpp"
 
 class Console {
  public:
   // limits: what a player on the other end of a socket may cost (none by default).
   Console(int in, int out, LineLimits limits = {})
-      : in_(LineReader::forFd(in, limits)), out_(out), idle_(limits.idle) {}
+      : in_(LineReader::forFd(in, limits)), out_(out, limits.idle), idle_(limits.idle) {}
 
   // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
   // ending in a prompt is on the console before the program waits. If the console has gone away,
-  // the run ends with status 1 rather than drawing into the void.
+  // the run ends with status 1 rather than drawing into the void. Under the idle limit, a console
+  // that takes no byte for that long ends the run as an idle player does, with status 0, but
+  // without a word more: there is no room for one.
   // A screen is a handful of texts, gathered without allocating; more than MAX_PIECES still
   // work, in more than one call.
   static constexpr std::size_t MAX_PIECES = 16;
@@ -40,10 +43,10 @@ class Console {
   [[noreturn]] static void fail(std::string_view message, int status);
 
  private:
-  void flush(struct iovec* parts, int count);
+  void flush(iovec* parts, int count);
 
   LineReader in_;
-  int out_;
+  OutputWriter out_;
   std::chrono::milliseconds idle_;
   std::string line_;
 };

@@ -1,15 +1,14 @@
 #include "line_input.hpp"
 
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <utility>
+
+#include "fd_wait.hpp"
 
 namespace {
 
@@ -30,45 +29,6 @@ long readFdOnce(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);
     if (got >= 0 || errno != EINTR) return got;
-  }
-}
-
-// The kernel's ppoll for this system's timespec: where a 32-bit system has a 64-bit time_t, the
-// call's _time64 form.
-constexpr long ppollCall() {
-#ifdef SYS_ppoll_time64
-  if constexpr (sizeof(time_t) == 8) return SYS_ppoll_time64;
-#endif
-  return SYS_ppoll;
-}
-
-// Waits for fd to be readable, to end or to fail, for at most left (nanoseconds::max(): no
-// limit), and takes the time waited off left; false when left ran out first. Interrupted waits
-// resume with what is left. The system call itself counts the time down: glibc's ppoll() hands
-// the kernel a copy of the timeout, so the remaining time never comes back through it. No clock
-// is read on the way of a line, which keeps a served game's wake-up, once per step, as small as
-// it can be.
-bool pollFor(int fd, std::chrono::nanoseconds& left) {
-  using std::chrono::nanoseconds;
-  for (;;) {
-    pollfd wait{fd, POLLIN, 0};
-    timespec time{};
-    timespec* timeout = nullptr;
-    if (left != nanoseconds::max()) {
-      const auto count = std::max<long long>(0, left.count());
-      time = {static_cast<time_t>(count / 1'000'000'000), static_cast<long>(count % 1'000'000'000)};
-      timeout = &time;
-    }
-    const long ready = ::syscall(ppollCall(), &wait, 1, timeout, nullptr, 0);
-    if (timeout != nullptr)
-      left = nanoseconds(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
-    if (ready > 0) return true;
-    if (ready == 0) {
-      left = nanoseconds::zero();
-      return false;
-    }
-    // A failed wait is left for the read to report.
-    if (errno != EINTR) return true;
   }
 }
 
@@ -107,7 +67,8 @@ LineReader LineReader::forFd(int fd, Limits limits) {
     return reader;
   }
   LineReader reader([fd](char* buffer, std::size_t size) { return readFdOnce(fd, buffer, size); });
-  reader.setLimits(limits, [fd](std::chrono::nanoseconds& left) { return pollFor(fd, left); });
+  reader.setLimits(limits,
+                   [fd](std::chrono::nanoseconds& left) { return waitReady(fd, POLLIN, left); });
   return reader;
 }
 

@@ -1,0 +1,48 @@
+#include "fd_wait.hpp"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+// The kernel's ppoll for this system's timespec: where a 32-bit system has a 64-bit time_t, the
+// call's _time64 form.
+constexpr long ppollCall() {
+#ifdef SYS_ppoll_time64
+  if constexpr (sizeof(time_t) == 8) return SYS_ppoll_time64;
+#endif
+  return SYS_ppoll;
+}
+
+}  // namespace
+
+// The system call itself counts the time down: glibc's ppoll() hands the kernel a copy of the
+// timeout, so the remaining time never comes back through it. No clock is read on the way of a
+// line, which keeps a served game's wake-up, once per step, as small as it can be.
+bool waitReady(int fd, short events, std::chrono::nanoseconds& left) {
+  using std::chrono::nanoseconds;
+  for (;;) {
+    pollfd wait{fd, events, 0};
+    timespec time{};
+    timespec* timeout = nullptr;
+    if (left != nanoseconds::max()) {
+      const auto count = std::max<long long>(0, left.count());
+      time = {static_cast<time_t>(count / 1'000'000'000), static_cast<long>(count % 1'000'000'000)};
+      timeout = &time;
+    }
+    const long ready = ::syscall(ppollCall(), &wait, 1, timeout, nullptr, 0);
+    if (timeout != nullptr)
+      left = nanoseconds(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
+    if (ready > 0) return true;
+    if (ready == 0) {
+      left = nanoseconds::zero();
+      return false;
+    }
+    if (errno != EINTR) return true;
+  }
+}

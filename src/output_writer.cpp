@@ -1,0 +1,177 @@
+#include "output_writer.hpp"
+
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "fd_wait.hpp"
+
+// A write that may not wait for ever must not block past its limit, and waiting for POLLOUT before
+// a blocking write is not enough: POLLOUT promises room for some bytes, not for a whole screen, and
+// a blocking write of more than fits waits for the rest as long as the reader takes. The writes
+// themselves must give up, each way without touching the descriptor's file status flags: those
+// belong to the open file description, which the game may share with others (the shell's terminal,
+// a command beside it in a pipeline, the engine that handed it over). O_NONBLOCK set there changes
+// their reads and writes too, and stays behind if the game is killed before it can take it back.
+//
+//   Socket   what every engine that accepts connections hands over (socat, systemd's Accept=yes).
+//            MSG_DONTWAIT makes this one call non-blocking and nothing else; between calls, a wait
+//            for room that counts the time without progress down. Exact, and no system call more
+//            than before while the reader keeps up.
+//   Ticking  pipes (a WebSocket gateway's) and terminals, which take no such per-call flag
+//            (pwritev2's RWF_NOWAIT: terminals refuse it, and not every kernel takes it for pipes).
+//            The write blocks as before, and an interval timer whose signal handler is installed
+//            without SA_RESTART interrupts it every tenth of the limit: the write returns what it
+//            wrote so far, or EINTR when nothing went. Ticks counted since the last byte went out
+//            tell the stall to within a tenth of the limit. It works on any kind of file, and
+//            costs two setitimer calls per screen. A tick that comes just before the write starts
+//            is counted all the same, and the next one interrupts the write.
+namespace {
+
+constexpr int TICKS_PER_LIMIT = 10;
+
+volatile std::sig_atomic_t ticks = 0;
+
+extern "C" void countTick(int) {
+  ticks = ticks + 1;
+}
+
+void catchTicks() {
+  struct sigaction action {};
+  action.sa_handler = countTick;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+}
+
+// The interval timer for one write, from its start to its end.
+class TickingTimer {
+ public:
+  explicit TickingTimer(std::chrono::microseconds period) {
+    ticks = 0;
+    const auto us = static_cast<suseconds_t>(period.count() % 1'000'000);
+    const auto s = static_cast<time_t>(period.count() / 1'000'000);
+    const itimerval every{{s, us}, {s, us}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+  }
+  ~TickingTimer() {
+    const int saved = errno;
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    errno = saved;
+  }
+  TickingTimer(const TickingTimer&) = delete;
+  TickingTimer& operator=(const TickingTimer&) = delete;
+};
+
+// Drops the first `wrote` bytes from parts[0 .. count).
+void skipWritten(iovec*& parts, int& count, std::size_t wrote) {
+  while (count > 0 && wrote >= parts->iov_len) {
+    wrote -= parts->iov_len;
+    ++parts;
+    --count;
+  }
+  if (count > 0) {
+    parts->iov_base = static_cast<char*>(parts->iov_base) + wrote;
+    parts->iov_len -= wrote;
+  }
+}
+
+int batch(int count) {
+  return std::min(count, IOV_MAX);
+}
+
+bool wouldBlock() {
+  return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+using Status = OutputWriter::Status;
+
+Status writeBlocking(int fd, iovec* parts, int count) {
+  while (count > 0) {
+    const ssize_t wrote = ::writev(fd, parts, batch(count));
+    if (wrote >= 0) {
+      skipWritten(parts, count, static_cast<std::size_t>(wrote));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (!wouldBlock()) return Status::Failed;
+    pollfd wait{fd, POLLOUT, 0};
+    ::poll(&wait, 1, -1);
+  }
+  return Status::Written;
+}
+
+Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall) {
+  std::chrono::nanoseconds left = stall;
+  while (count > 0) {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(batch(count));
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent > 0) {
+      skipWritten(parts, count, static_cast<std::size_t>(sent));
+      left = stall;
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && !wouldBlock()) return Status::Failed;
+    if (!waitReady(fd, POLLOUT, left)) return Status::Stalled;
+  }
+  return Status::Written;
+}
+
+Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds stall) {
+  const TickingTimer timer(
+      std::max(std::chrono::microseconds(stall) / TICKS_PER_LIMIT, std::chrono::microseconds(1)));
+  std::sig_atomic_t progress = 0;  // the tick count when a byte last went out
+  while (count > 0) {
+    const ssize_t wrote = ::writev(fd, parts, batch(count));
+    if (wrote > 0) {
+      skipWritten(parts, count, static_cast<std::size_t>(wrote));
+      progress = ticks;
+      continue;
+    }
+    if (wrote < 0 && wouldBlock()) {
+      // Left non-blocking by whoever handed it over: a wait for room, which a tick ends too.
+      pollfd wait{fd, POLLOUT, 0};
+      ::poll(&wait, 1, -1);
+    } else if (wrote < 0 && errno != EINTR) {
+      return Status::Failed;
+    }
+    if (ticks - progress >= TICKS_PER_LIMIT) return Status::Stalled;
+  }
+  return Status::Written;
+}
+
+}  // namespace
+
+OutputWriter::Way OutputWriter::wayFor(int fd, std::chrono::milliseconds stall) {
+  struct stat file {};
+  if (stall.count() <= 0 || fstat(fd, &file) != 0) return Way::Blocking;
+  return S_ISSOCK(file.st_mode) ? Way::Socket : Way::Ticking;
+}
+
+OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall)
+    : fd_(fd), stall_(stall), way_(wayFor(fd, stall)) {
+  if (way_ == Way::Ticking) catchTicks();
+}
+
+OutputWriter::Status OutputWriter::writeAll(iovec* parts, int count) {
+  switch (way_) {
+    case Way::Socket:
+      return writeSocket(fd_, parts, count, stall_);
+    case Way::Ticking:
+      return writeTicking(fd_, parts, count, stall_);
+    case Way::Blocking:
+      break;
+  }
+  return writeBlocking(fd_, parts, count);
+}
