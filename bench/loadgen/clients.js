@@ -224,4 +224,26 @@ function silent(transport, target, exp, idleMs, limitMs) {
   });
 }
 
-module.exports = { now, session, playScripted, playRandom, connectAndClose, vanishMidLine, hugeLine, silent };
+// Hostile: chooses the flag level, sends 20,000 steps at once (some 50 MB of replies) and never
+// reads a byte. Once the buffers between the two are full the game cannot write; it must end
+// within its idle timeout of that, and not hold its place until the run-time limit. Not reading,
+// the client learns of the end by writing: a blank line every tenth of a second, until the game's
+// side, gone, resets the connection and a write fails.
+function neverReads(transport, target, idleMs, limitMs) {
+  return session(transport, target, limitMs, (conn, finish) => {
+    if (typeof conn.pause !== 'function') return finish(false, 'the transport cannot stop reading');
+    conn.pause();
+    const start = now();
+    conn.write('y\n4\n' + 'w\n'.repeat(20000));
+    const probe = setInterval(() => conn.write('\n'), 100);
+    conn.on('close', () => {
+      clearInterval(probe);
+      const after = now() - start;
+      if (after < idleMs - 250) return finish(false, `ended after ${after.toFixed(0)} ms, before the idle timeout`);
+      if (after > idleMs + 3000) return finish(false, `ended ${after.toFixed(0)} ms after connecting`);
+      finish(true);
+    });
+  });
+}
+
+module.exports = { now, session, playScripted, playRandom, connectAndClose, vanishMidLine, hugeLine, silent, neverReads };

@@ -19,8 +19,9 @@
 //     --duration S         seconds of play; no game starts after it (10)
 //     --ramp S             seconds over which the players arrive (2)
 //     --hostile N          hostile clients of each kind (1): connect-and-close, vanish mid-line,
-//                          a long line (--long-line-mb, 100), silent until the idle timeout
-//     --idle-timeout S     the server's idle timeout, for the silent clients (5)
+//                          a long line (--long-line-mb, 100), silent until the idle timeout,
+//                          steps sent and never a byte read (over TCP)
+//     --idle-timeout S     the server's idle timeout, for the silent and never-reading clients (5)
 //     --churn S            then S seconds of short sessions ("N") as fast as they go (0: none)
 //     --churn-clients N    clients at once for that (50)
 //     --server-pid PID     the engine, whose games are counted (default: every process of --game)
@@ -176,8 +177,13 @@ async function mixedLoad(o, transport, target, s) {
     hostile.push(later(at, () => clients.vanishMidLine(transport, target, s.demos[0], 30000)).then(hostileFailures('vanish mid-line')));
     if (o['long-line-mb'] > 0)
       hostile.push(later(at, () => clients.hugeLine(transport, target, s.invalidThenBye, o['long-line-mb'] << 20, 120000)).then(hostileFailures('long line')));
-    if (o['idle-timeout'] > 0)
+    if (o['idle-timeout'] > 0) {
       hostile.push(later(at, () => clients.silent(transport, target, s.bye, o['idle-timeout'] * 1000, o['idle-timeout'] * 1000 + 10000)).then(hostileFailures('silent')));
+      // Over WebSocket the game ends as well, but websocketd holds the connection for as long as
+      // its own write to the client waits, so the client cannot tell.
+      if (o.transport === 'tcp')
+        hostile.push(later(at, () => clients.neverReads(transport, target, o['idle-timeout'] * 1000, o['idle-timeout'] * 1000 + 10000)).then(hostileFailures('never reads')));
+    }
   }
 
   const cpuBefore = process.cpuUsage();
