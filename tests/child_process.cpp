@@ -53,7 +53,10 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
       dup2(open("/", O_RDONLY | O_DIRECTORY), 0);
     else
       close(0);
-    dup2(pout[1], 1);
+    if (setup.output == OutputStream::Full)
+      dup2(open("/dev/full", O_WRONLY), 1);
+    else
+      dup2(pout[1], 1);
     if (setup.errors == ErrorStream::Closed)
       close(2);
     else

@@ -64,10 +64,17 @@ enum class InputStream {
   Closed,  // nowhere: the descriptor is not open
 };
 
+// Where the child's standard output goes.
+enum class OutputStream {
+  Pipe,  // to the test, which reads it
+  Full,  // /dev/full: every write fails with "No space left on device"
+};
+
 struct ChildSetup {
   std::string dir = ".";
   std::vector<std::string> args{};
   InputStream input = InputStream::Pipe;
+  OutputStream output = OutputStream::Pipe;
   ErrorStream errors = ErrorStream::Pipe;
   std::size_t addressSpaceLimit = 0;  // bytes; 0 for no limit
   bool nonBlocking = false;           // standard input and output left non-blocking

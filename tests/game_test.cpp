@@ -166,6 +166,61 @@ TEST(GameTest, TheVerdictComesWhenTheCountReachesAllFlags) {
   EXPECT_EQ(game.move("d").outcome, Outcome::LastFlag);
 }
 
+// A level's flag count is taken as the file gives it, whatever its cells hold: the game ends on
+// the flag that brings the collected count to it exactly, never on one before, and a count that
+// is passed or never reached ends no game.
+TEST(GameTest, TheLastFlagIsTheOneThatReachesTheLevelsCountExactly) {
+  struct Case {
+    std::int64_t all_flags;
+    // The outcome of each step along a row of three flags: F a flag, L the last flag, - ignored.
+    std::string_view outcomes;
+  };
+  const Case cases[] = {
+      {0, "FFF"},           // passed with the first flag: never reached
+      {1, "L--"},           // fewer than the cells
+      {2, "FL-"},           // fewer than the cells
+      {3, "FFL"},           // as many as the cells
+      {4, "FFF"},           // more than the cells
+      {4294967295, "FFF"},  // the largest a file holds
+  };
+  for (const Case& c : cases) {
+    Maze m = walledMaze(1, 4);
+    m.cell[0][0] = SPACE;
+    for (std::int64_t j = 1; j < 4; ++j) {
+      m.cell[0][j] = FLAG;
+      m.ver[0][j] = 0;
+    }
+    m.all_flags = c.all_flags;
+    Game game(std::move(m));
+    std::int64_t collected = 0;
+    for (std::size_t k = 0; k < c.outcomes.size(); ++k) {
+      const MoveResult r = game.move("d");
+      const std::string where =
+          "all_flags " + std::to_string(c.all_flags) + ", step " + std::to_string(k + 1);
+      switch (c.outcomes[k]) {
+        case 'F':
+          ++collected;
+          EXPECT_STREQ(name(r.outcome), "Flag") << where;
+          EXPECT_EQ(r.err, "") << where;
+          EXPECT_EQ(r.msg, "you found a flag") << where;
+          break;
+        case 'L':
+          ++collected;
+          EXPECT_STREQ(name(r.outcome), "LastFlag") << where;
+          EXPECT_EQ(r.err, "Flag! ") << where;
+          EXPECT_TRUE(r.msg.starts_with("You have successfully collected all the flags. "))
+              << where;
+          break;
+        default:
+          EXPECT_STREQ(name(r.outcome), "Ignored") << where;
+      }
+      EXPECT_EQ(game.maze().flags, collected) << where;
+      EXPECT_EQ(game.over(), c.outcomes.substr(0, k + 1).find('L') != std::string_view::npos)
+          << where;
+    }
+  }
+}
+
 TEST(GameTest, UnusualCellCodesAreKeptUntilLeft) {
   Maze m = corridor();
   m.cell[0][1] = 0x7F;

@@ -99,6 +99,58 @@ TEST(LevelFileTest, LoadsTheCountsAndPlanes) {
   EXPECT_EQ(m.flag, Flag{});
 }
 
+// Every cell of the top row and of the left column, opened by any byte but its own wall byte
+// (the other wall byte too).
+TEST(LevelFileTest, RefusesALevelOpenAtAnyBorderCell) {
+  const std::uint8_t openings[] = {0, ' ', SPACE, HOR_WALL, VER_WALL};
+  auto refused = [](const Maze& level, const std::string& error) {
+    const Result<Level> load = readLevelBytes(encodeLevel(level, 0), "t.lvl");
+    EXPECT_FALSE(load) << "side " << level.rows << ": " << error;
+    EXPECT_EQ(load.why(), error) << "side " << level.rows;
+  };
+  for (std::int64_t n = 1; n <= 4; ++n)
+    for (std::int64_t k = 0; k < n; ++k)
+      for (const std::uint8_t opening : openings) {
+        const std::string at = std::to_string(k);
+        if (opening != HOR_WALL) {
+          Maze level = corridorLevel(n);
+          level.hor[0][k] = opening;
+          refused(level, "t.lvl: the top border is open above cell (0, " + at + ")");
+        }
+        if (opening != VER_WALL) {
+          Maze level = corridorLevel(n);
+          level.ver[k][0] = opening;
+          refused(level, "t.lvl: the left border is open beside cell (" + at + ", 0)");
+        }
+      }
+}
+
+// The three counts are unsigned 32-bit numbers in the file, and stay so above 2^31.
+TEST(LevelFileTest, CountsAreUnsignedAsTheFileHoldsThem) {
+  struct Case {
+    std::uint32_t rows, cols, flags;
+    std::string line;
+  };
+  const Case cases[] = {
+      {3, 4, 5, "3 4 5"},
+      {2147483647u, 2147483648u, 2147483649u, "2147483647 2147483648 2147483649"},
+      {4294967295u, 4294967294u, 4294967295u, "4294967295 4294967294 4294967295"},
+  };
+  for (const Case& c : cases) {
+    LevelHeader h;
+    h.rows = c.rows;
+    h.cols = c.cols;
+    h.flags = c.flags;
+    EXPECT_EQ(loadLine(h), c.line);
+  }
+  for (const std::uint32_t flags : {2147483648u, 4294967295u}) {
+    const Result<Level> load = readLevelBytes(encodeLevel(corridorLevel(3), flags), "t.lvl");
+    ASSERT_TRUE(load) << load.why();
+    EXPECT_EQ(loadLine(load->header), "3 3 " + std::to_string(flags));
+    EXPECT_EQ(load->maze.all_flags, std::int64_t{flags});
+  }
+}
+
 TEST(LevelFileTest, WhatLiesBeyondTheLevelIsIgnored) {
   const Maze level = corridorLevel(5);
   const Bytes data = levelDataOf(level);

@@ -12,6 +12,7 @@
 
 #include "bounded_inflate.hpp"
 #include "child_process.hpp"
+#include "flag_token.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
 #include "screen_texts.hpp"
@@ -89,6 +90,13 @@ TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
       {levelFile(3, 4, 0, stream), "level2.lvl: the level is not square: 3 rows, 4 columns\n"},
       {levelFile(4294967295u, 4294967295u, 0, stream),
        "level2.lvl: side 4294967295 is larger than 4096\n"},
+      // Sizes are unsigned in the file and named as the file holds them, above 2^31 as well.
+      {levelFile(2147483648u, 2147483648u, 4294967295u, stream),
+       "level2.lvl: side 2147483648 is larger than 4096\n"},
+      {levelFile(2147483648u, 3, 0, stream),
+       "level2.lvl: the level is not square: 2147483648 rows, 3 columns\n"},
+      {levelFile(3, 4294967295u, 0, stream),
+       "level2.lvl: the level is not square: 3 rows, 4294967295 columns\n"},
       {levelFile(4096, 4096, 0, stream),
        "level2.lvl: the level data is too short: 27 of 50331648 bytes\n"},
       {levelFile(3, 3, 0, {'x', 'y', 'z'}),
@@ -102,6 +110,97 @@ TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_LT(r.max_rss_kb, 32 * 1024) << c.error;
     EXPECT_LT(r.cpu_seconds, 5.0) << c.error;  // milliseconds are enough; this only catches a spin
+  }
+}
+
+// Only a flag count can be that large in a level that loads: it is shown as the file holds it,
+// in the load line and in every count line.
+TEST_F(LevelGameTest, AFlagCountAboveTwoToThe31IsShownAsTheFileHoldsIt) {
+  for (const std::uint32_t flags : {2147483647u, 2147483648u, 4294967295u}) {
+    put("level1.lvl", encodeLevel(corridorLevel(3), flags));
+    const RunResult r = run("y\n3\nd\n");
+    const std::string n = std::to_string(flags);
+    EXPECT_EQ(r.out, START + "3 3 " + n + "\n" + corridorDrawing(0, 0) +
+                         "\nCurrent flags count: 0/" + n + "\n" + STEP_PROMPT_TEXT +
+                         "You went d. \n" + corridorDrawing(0, 1) + "\nCurrent flags count: 0/" +
+                         n + "\n" + STEP_PROMPT_TEXT + "\n");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// The flag count of the file, not the flag cells, decides which flag is the last: with a count
+// of 0 or one above the cells, every flag is only found; with a smaller one, the game ends on
+// the flag that reaches it.
+TEST_F(LevelGameTest, TheFlagThatReachesTheLevelsCountEndsTheGame) {
+  Maze level = corridorLevel(3);
+  level.cell[0][1] = level.cell[0][2] = level.cell[1][2] = FLAG;
+  struct Step {
+    std::string letter;
+    int i, j;
+  };
+  const Step walk[] = {{"d", 0, 1}, {"d", 0, 2}, {"s", 1, 2}};
+  for (const std::uint32_t count : {0u, 1u, 2u, 3u, 4u}) {
+    put("level1.lvl", encodeLevel(level, count));
+    const std::string of = "/" + std::to_string(count) + "\n";
+    std::string expected = START + "3 3 " + std::to_string(count) + "\n" + corridorDrawing(0, 0) +
+                           "\nCurrent flags count: 0" + of + STEP_PROMPT_TEXT;
+    Flag flag{};
+    std::uint32_t found = 0;
+    for (const Step& step : walk) {
+      foldToken(flag, level, step.i, step.j);
+      if (++found == count) break;
+      expected += "You went " + step.letter + ". you found a flag\n" +
+                  corridorDrawing(step.i, step.j) +
+                  "\nCurrent flags count: " + std::to_string(found) + of + STEP_PROMPT_TEXT;
+    }
+    if (found == count)
+      expected +=
+          "The Game is over: Flag!  You have successfully collected all the flags. Your "
+          "fake flag is fakeflag{" +
+          toHex(flag) + "}\n";
+    else
+      expected += "\n";  // the input ends with the game still on
+    const RunResult r = run("y\n3\nd\nd\ns\n");
+    EXPECT_EQ(r.out, expected) << "flag count " << count;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// A level open at any cell of its top or left border is refused before its game starts, so no
+// step leads out of the maze through the opening: the input walks to the opening and through it.
+TEST_F(LevelGameTest, ALevelOpenAtAnyBorderCellIsRefused) {
+  struct Case {
+    std::int64_t side;
+    bool top;  // the top border, else the left one
+    std::int64_t at;
+    std::uint8_t opening;  // the byte that leaves it open
+  };
+  const Case cases[] = {
+      {1, true, 0, 0},   {1, false, 0, 0},   {3, true, 0, 0},      {3, true, 1, ' '},
+      {3, true, 2, '|'}, {3, false, 0, '-'}, {3, false, 1, SPACE}, {3, false, 2, 0},
+  };
+  for (const Case& c : cases) {
+    Maze level = corridorLevel(c.side);
+    std::string input = "y\n4\n";
+    std::string error = "level2.lvl: the ";
+    const std::string at = std::to_string(c.at);
+    if (c.top) {
+      level.hor[0][c.at] = c.opening;
+      for (std::int64_t k = 0; k < c.at; ++k) input += "d\n";
+      input += "w\n";
+      error += "top border is open above cell (0, " + at + ")\n";
+    } else {
+      level.ver[c.at][0] = c.opening;
+      for (std::int64_t k = 0; k < c.at; ++k) input += "s\n";
+      input += "a\n";
+      error += "left border is open beside cell (" + at + ", 0)\n";
+    }
+    put("level2.lvl", encodeLevel(level, 0));
+    const RunResult r = run(input);
+    EXPECT_EQ(r.out, START) << error;
+    EXPECT_EQ(r.err, error);
+    EXPECT_EQ(r.status, 2) << error;
   }
 }
 

@@ -171,6 +171,43 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.lvl"));
 }
 
+// Standard output that cannot take what a command prints (a full disk, here /dev/full) fails the
+// command as an unwritable file does, whatever status the command would have had: a script must
+// not take a level, a walk or a flag it never got for a success.
+TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
+  const std::string calm =
+      "+---+---+\n"
+      "|     F |\n"
+      "+---+---+\n"
+      "|       |\n"
+      "+---+---+\n";
+  writeLevel("calm.lvl", calm, 1);
+  writeLevel("miscounted.lvl", calm, 2);
+  const std::vector<std::string> commands[] = {
+      {"show", "calm.lvl"},
+      {"check", "calm.lvl"},
+      {"check", "miscounted.lvl"},  // its warnings go to standard output, with status 1
+      {"solve", "calm.lvl"},
+      {"flag", "calm.lvl"},
+      {"random", "--size", "3", "--seed", "7", "-o", "r.lvl"},
+      {"--help"},
+      {"build", "--help"},
+      {"show", "--help"},
+      {"check", "--help"},
+      {"solve", "--help"},
+      {"flag", "--help"},
+      {"random", "--help"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    Session s(ChildSetup{.dir = dir_, .args = args, .output = OutputStream::Full},
+              TRAPWALK_LEVEL_BIN);
+    std::string what;
+    for (const std::string& arg : args) what += arg + " ";
+    EXPECT_EQ(s.finish(), 2) << what;
+    EXPECT_EQ(s.err(), "trapwalk-level: cannot write standard output\n") << what;
+  }
+}
+
 TEST_F(ToolkitTest, EveryCommandHasHelp) {
   for (const std::string command : {"build", "show", "check", "solve", "flag", "random"}) {
     const RunResult r = tool({command, "--help"});
