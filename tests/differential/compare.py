@@ -21,6 +21,7 @@ import sessions
 # No game of a dozen cells and a few thousand lines of input takes this long, even on a busy
 # machine: one that does is stuck, and that is a difference.
 TIMEOUT_SECONDS = 60
+SAVED = 20  # sessions that differ kept in full
 DATE_PREFIX = re.compile(rb"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ", re.MULTILINE)
 
 
@@ -44,12 +45,13 @@ class Games:
     faketime_library: str
 
 
-def environment(no_levels: str, faketime_library: str, clock: tuple[int, int] | None) -> dict:
+def environment(no_levels: str, faketime_library: str | None = None,
+                clock: tuple[int, int] | None = None) -> dict:
     # Nothing from the caller's environment: the installed levels and TRAPWALK_LEVEL_DIR must not
     # stand in for a level file that a session leaves out, and the time zone is fixed.
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "TZ": "UTC", "TRAPWALK_LEVEL_DIR": no_levels}
     if clock:
-        # A clock that stands still at the session's time. Only the wall clock is faked.
+        # The wall clock stands still at the session's time, for a game linked dynamically.
         env |= {"LD_PRELOAD": faketime_library, "FAKETIME_FMT": "%s",
                 "FAKETIME": f"{clock[0]}.{clock[1]:09d}", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
     return env
@@ -60,7 +62,8 @@ def run(command: list[str], folder: str, env: dict, stdin: bytes) -> Run:
         done = subprocess.run(command, input=stdin, capture_output=True, cwd=folder, env=env,
                               timeout=TIMEOUT_SECONDS)
     except subprocess.TimeoutExpired as stuck:
-        return Run(f"still running after {TIMEOUT_SECONDS} s", stuck.stdout or b"", stuck.stderr or b"")
+        return Run(f"still running after {TIMEOUT_SECONDS} s", stuck.stdout or b"",
+                   stuck.stderr or b"")
     status = done.returncode if done.returncode >= 0 else f"signal {-done.returncode}"
     return Run(status, done.stdout, done.stderr)
 
@@ -83,11 +86,21 @@ def play(index: int) -> tuple[int, tuple | None]:
     s = sessions.session(worker["seed"], index)
     play_folder = os.path.join(worker["folder"], "play")
     place_levels(play_folder, s.level)
-    env = environment(os.path.join(worker["folder"], "no-levels"), games.faketime_library, s.clock)
-    old = run([games.old], play_folder, env, s.input)
-    new = run([games.new_fixed_clock if s.clock else games.new], play_folder, env, s.input)
-    if not s.clock and DATE_PREFIX.search(old.stderr + new.stderr):
-        raise RuntimeError(f"session {index} played a random maze without the fixed clock")
+    no_levels = os.path.join(worker["folder"], "no-levels")
+
+    def played(game: str, on_fixed_clock: str) -> Run:
+        """The game's run of the session; on the fixed clock when it comes to a random maze."""
+        if s.choice not in ("1", "2"):
+            r = run([game], play_folder, environment(no_levels), s.input)
+            # A random maze can come up where none was meant to, when a game takes a line for
+            # another than it should: that run is played again, on the fixed clock.
+            if not DATE_PREFIX.search(r.stderr):
+                return r
+        env = environment(no_levels, games.faketime_library, s.clock)
+        return run([on_fixed_clock], play_folder, env, s.input)
+
+    old = played(games.old, games.old)
+    new = played(games.new, games.new_fixed_clock)
     return index, None if old == new else (s, old, new)
 
 
@@ -106,7 +119,7 @@ def place_levels(folder: str, level: bytes | None) -> None:
 
 
 def shown(data: bytes, most: int = 2000) -> str:
-    """data as a Python expression, a run of one byte written once with its count: b'y\\n' + b' ' * 900."""
+    """data as a Python expression, a long run of one byte written once: b'y' + b' ' * 90."""
     parts, plain, at = [], b"", 0
     while at < len(data):
         end = at
@@ -134,42 +147,43 @@ def first_difference(a: bytes, b: bytes) -> int:
 
 def report(games: Games, s: sessions.Session, old: Run, new: Run, saved: str) -> None:
     print(f"session {s.index} differs: {s.what}")
-    if s.clock:
-        print(f"fixed clock: {s.clock[0]}.{s.clock[1]:09d} (seed {s.seed()})")
+    print(f"clock for a random maze: {clock_text(s)}")
     if s.level is not None:
         print(f"level file, {len(s.level)} bytes:")
         print(hex_lines(s.level[:4096]) + ("\n  ..." if len(s.level) > 4096 else ""))
     print(f"input, {len(s.input)} bytes: {shown(s.input)}")
-    names = (games.old_name, "working tree")
-    width = max(map(len, names)) + 1
-    for stream, (a, b) in zip(old.streams(), zip(old.streams().values(), new.streams().values())):
+    width = len(games.old_name) + 1
+    for stream, a in old.streams().items():
+        b = new.streams()[stream]
         if a == b:
             continue
         at = first_difference(a, b)
-        print(f"{stream} differs at byte {at} ({len(a)} and {len(b)} bytes in all):")
-        for name, data in zip(names, (a, b)):
-            print(f"  {name + ':':<{width}} from byte {max(0, at - 120)}: {shown(data[max(0, at - 120):at + 240], 800)}")
+        start = max(0, at - 120)
+        print(f"{stream} differs at byte {at} ({len(a)} and {len(b)} bytes in all);"
+              f" from byte {start}:")
+        for name, data in ((games.old_name, a), ("working tree", b)):
+            print(f"  {name + ':':<{width}} {shown(data[start:at + 240], 800)}")
     print(f"both runs in full: {saved}")
 
 
-def save(folder: str, games: Games, s: sessions.Session, old: Run, new: Run) -> None:
-    os.makedirs(folder, exist_ok=True)
-    files = {"input": s.input, "level.lvl": s.level or b"", "about": about(s).encode()}
+def clock_text(s: sessions.Session) -> str:
+    return f"{s.clock[0]}.{s.clock[1]:09d} seconds (FAKETIME_FMT=%s), seed {s.seed()}"
+
+
+def save(folder: str, s: sessions.Session, old: Run, new: Run) -> None:
+    files = {"about": f"session {s.index}: {s.what}\nclock for a random maze: {clock_text(s)}\n"
+                      "level.lvl: level1.lvl and level2.lvl; old.*: the earlier build, new.*: the"
+                      " working tree\n".encode(),
+             "input": s.input}
+    if s.level is not None:
+        files["level.lvl"] = s.level
     for side, r in (("old", old), ("new", new)):
-        files |= {f"{side}.stdout": r.stdout, f"{side}.stderr": r.stderr, f"{side}.status": f"{r.status}\n".encode()}
+        files |= {f"{side}.stdout": r.stdout, f"{side}.stderr": r.stderr,
+                  f"{side}.status": f"{r.status}\n".encode()}
+    os.makedirs(folder, exist_ok=True)
     for name, data in files.items():
-        if name == "level.lvl" and s.level is None:
-            continue
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-
-
-def about(s: sessions.Session) -> str:
-    lines = [f"session {s.index}: {s.what}",
-             "level.lvl: the file played as level1.lvl and level2.lvl" if s.level is not None else "no level file",
-             f"fixed clock {s.clock[0]}.{s.clock[1]:09d}, seed {s.seed()}" if s.clock else "",
-             "old.*: the earlier build's run; new.*: the working tree's"]
-    return "\n".join(line for line in lines if line) + "\n"
 
 
 # --- the fixed clock ---------------------------------------------------------------------------
@@ -184,14 +198,16 @@ def check_fixed_clock(games: Games, scratch: str) -> str | None:
     clock = (1_234_567_890, 123_456_789)
     env = environment(folder, games.faketime_library, clock)
     stamp = time.strftime("%Y/%m/%d %H:%M:%S ", time.gmtime(clock[0])).encode()
+    runs = {}
     for name, game in ((games.old_name, games.old), ("the working tree", games.new_fixed_clock)):
-        r = run([game], folder, env, b"y\n2\n")
-        if not r.stderr.startswith(stamp):
-            return f"{name}'s game does not read the fixed clock: its record is {r.stderr!r}"
+        runs[name] = run([game], folder, env, b"y\n2\n")
+        if not runs[name].stderr.startswith(stamp):
+            return f"{name}'s game does not read the fixed clock: {runs[name].stderr!r}"
     seed = clock[0] * 1_000_000_000 + clock[1]
-    by_clock = run([games.new_fixed_clock], folder, env, b"y\n2\n")
+    by_clock = runs["the working tree"]
     by_seed = run([games.new, "--random", "5", "--seed", str(seed)], folder, env, b"")
-    if not by_clock.stdout.endswith(by_seed.stdout) or by_clock.streams()["standard error"] != by_seed.streams()["standard error"]:
+    if (not by_clock.stdout.endswith(by_seed.stdout)
+            or by_clock.streams()["standard error"] != by_seed.streams()["standard error"]):
         return f"the fixed clock {clock[0]}.{clock[1]:09d} does not give the maze of seed {seed}"
     return None
 
@@ -209,7 +225,7 @@ def main() -> int:
     p.add_argument("--sessions", type=int, required=True)
     p.add_argument("--seed", type=int, required=True)
     p.add_argument("--workers", type=int, default=os.cpu_count() or 1)
-    p.add_argument("--saved", required=True, help="folder for the sessions that differ, emptied first")
+    p.add_argument("--saved", required=True, help="folder for the sessions that differ")
     a = p.parse_args()
     games = Games(a.old_name, a.old, a.new, a.new_fixed_clock, a.faketime_library)
     scratch = tempfile.mkdtemp(prefix="compare-with-")
@@ -218,14 +234,11 @@ def main() -> int:
             print(f"compare-with: {why}", file=sys.stderr)
             return 2
         differ = compare(games, a.sessions, a.seed, a.workers, scratch)
-    except RuntimeError as e:
-        print(f"compare-with: {e}", file=sys.stderr)
-        return 2
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     shutil.rmtree(a.saved, ignore_errors=True)
-    for s, old, new in differ[:20]:
-        save(os.path.join(a.saved, f"session-{s.index}"), games, s, old, new)
+    for s, old, new in differ[:SAVED]:
+        save(os.path.join(a.saved, f"session-{s.index}"), s, old, new)
     if differ:
         report(games, *differ[0], os.path.join(a.saved, f"session-{differ[0][0].index}"))
         if len(differ) > 1:

@@ -35,8 +35,9 @@ INVALID_CHOICES = ["", "0", "5", "01", "07", "one", "y", "\u200b1", "\uff11", "-
 class Session:
     index: int
     what: str  # a few words on what was drawn, for the report
+    choice: str  # the menu choice that the input makes, or ""
     level: bytes | None  # level1.lvl and level2.lvl both hold it; None: no level file at all
-    clock: tuple[int, int] | None  # seconds and nanoseconds of the fixed clock of a random maze
+    clock: tuple[int, int]  # seconds and nanoseconds of a clock that stands still, for random mazes
     input: bytes
 
     def seed(self) -> int:
@@ -46,39 +47,42 @@ class Session:
 
 def session(seed: int, index: int) -> Session:
     rng = random.Random(f"{seed}/{index}")
+    clock = (rng.randrange(1, 4_102_444_800), rng.randrange(1_000_000_000))
     kind = rng.choices(["level", "bad level", "random maze", "dialogue"], [55, 12, 25, 8])[0]
     if kind == "random maze":
         choice = rng.choice(["1", "2"])
-        clock = (rng.randrange(1, 4_102_444_800), rng.randrange(1_000_000_000))
-        return Session(index, f"random maze {'3' if choice == '1' else '5'}", None, clock,
+        return Session(index, f"random maze {'3' if choice == '1' else '5'}", choice, None, clock,
                        typed(rng, choice, steps(rng, 40)))
     if kind == "dialogue":
-        return Session(index, "dialogue only", None, None, typed(rng, "", []))
+        return Session(index, "dialogue only", "", None, clock, typed(rng, "", []))
     choice = rng.choice(["3", "4"])
     if kind == "level":
         what, level = level_file(rng)
     else:
         what, level = bad_level_file(rng)
-    return Session(index, f"level {choice}: {what}", level, None, typed(rng, choice, steps(rng, 80)))
+    return Session(index, f"level {choice}: {what}", choice, level, clock,
+                   typed(rng, choice, steps(rng, 120)))
 
 
 # --- level files -------------------------------------------------------------------------------
 
 
 def level_file(rng: random.Random) -> tuple[str, bytes]:
-    n = rng.randint(1, 12)
+    # Small levels often, so that a random walk collects every flag now and then.
+    n = rng.randint(1, 4) if rng.random() < 0.35 else rng.randint(1, 12)
     hor, cells, ver = planes(rng, n)
     what = f"side {n}"
     if rng.random() < 0.05:
         # An open border: the game must refuse the level, never let the player walk out of it.
-        plane, wall, at = rng.choice([(hor, WALL_ABOVE, lambda i: (0, i)), (ver, WALL_LEFT, lambda i: (i, 0))])
-        r, c = at(rng.randrange(n))
+        i = rng.randrange(n)
+        plane, r, c, wall = rng.choice([(hor, 0, i, WALL_ABOVE), (ver, i, 0, WALL_LEFT)])
         plane[r][c] = rng.choice([b for b in range(256) if b != wall])
         what += ", open border"
     flags_in_it = sum(row.count(FLAG) for row in cells)
     count_kind, flags = flag_count(rng, flags_in_it)
     what += f", {flags_in_it} flag cells, flag count {flags} ({count_kind})"
-    return what, header(rng, n, n, flags) + zlib.compress(stored(n, hor, cells, ver), rng.randint(0, 9))
+    data = stored(n, hor, cells, ver)
+    return what, header(rng, n, n, flags) + zlib.compress(data, rng.randint(0, 9))
 
 
 def planes(rng: random.Random, n: int) -> tuple[list, list, list]:
@@ -90,23 +94,31 @@ def planes(rng: random.Random, n: int) -> tuple[list, list, list]:
         return rng.choices([SPACE, BOMB, FLAG], [70, 12, 18])[0]
     def wall(own: int, other: int) -> int:
         return rng.choices([own, 0, other, rng.randrange(256)], [40, 35, 5, 20])[0]
-    hor = [[WALL_ABOVE if r == 0 else wall(WALL_ABOVE, WALL_LEFT) for c in range(n)] for r in range(n)]
-    ver = [[WALL_LEFT if c == 0 else wall(WALL_LEFT, WALL_ABOVE) for c in range(n)] for r in range(n)]
+    hor = [[WALL_ABOVE if r == 0 else wall(WALL_ABOVE, WALL_LEFT) for c in range(n)]
+           for r in range(n)]
+    ver = [[WALL_LEFT if c == 0 else wall(WALL_LEFT, WALL_ABOVE) for c in range(n)]
+           for r in range(n)]
     cells = [[cell() for c in range(n)] for r in range(n)]
     return hor, cells, ver
 
 
 def stored(n: int, *planes_: list) -> bytes:
-    """The level data: each plane column by column, so that byte k is row k mod n, column k div n."""
+    """The level data: each plane column by column, byte k in row k mod n and column k div n."""
     return b"".join(bytes(plane[k % n][k // n] for k in range(n * n)) for plane in planes_)
 
 
 def flag_count(rng: random.Random, real: int) -> tuple[str, int]:
-    kinds = ["none", "real", "more", "above 2^31"] + (["fewer"] if real > 1 else [])
-    kind = rng.choices(kinds, [10, 55, 15, 5] + ([15] if real > 1 else []))[0]
-    return kind, {"none": 0, "real": real, "more": real + rng.randint(1, 3),
-                  "above 2^31": rng.randrange(2**31, 2**32),
-                  "fewer": rng.randint(1, real - 1) if real > 1 else 0}[kind]
+    """The flag count of the header: the flag cells' number, or one the game must take as it is."""
+    kind = rng.choices(["none", "fewer", "real", "more", "above 2^31"], [10, 15, 55, 15, 5])[0]
+    if kind == "none" or (kind == "fewer" and real < 2):
+        return "none", 0
+    if kind == "fewer":
+        return kind, rng.randint(1, real - 1)
+    if kind == "more":
+        return kind, real + rng.randint(1, 3)
+    if kind == "above 2^31":
+        return kind, rng.randrange(2**31, 2**32)
+    return kind, real
 
 
 def header(rng: random.Random, cols: int, rows: int, flags: int) -> bytes:
@@ -121,6 +133,7 @@ def bad_level_file(rng: random.Random) -> tuple[str, bytes | None]:
     stream = zlib.compress(data)
     good = header(rng, n, n, rng.randint(0, 5))
     m = rng.randint(n + 1, 40)
+    huge = rng.choice([MAX_SIDE + 1, 2**32 - 1])
     flaws = {
         "no file": lambda: None,
         "empty file": lambda: b"",
@@ -128,7 +141,7 @@ def bad_level_file(rng: random.Random) -> tuple[str, bytes | None]:
         "header only": lambda: good,
         "rows and columns differ": lambda: header(rng, n, n + rng.choice([-1, 1, 7]), 1) + stream,
         "side 0": lambda: header(rng, 0, 0, 0) + zlib.compress(b""),
-        "side past 4096": lambda: header(rng, *[rng.choice([MAX_SIDE + 1, 2**32 - 1])] * 2, 1) + stream,
+        f"side {huge}": lambda: header(rng, huge, huge, 1) + stream,
         f"side {m} with data for side {n}": lambda: header(rng, m, m, 1) + stream,
         "side 4096 with little data": lambda: header(rng, MAX_SIDE, MAX_SIDE, 1) + stream,
         "no zlib stream": lambda: good + rng.randbytes(rng.randint(1, 200)),
@@ -172,7 +185,7 @@ def raw_deflate(data: bytes) -> bytes:
 def typed(rng: random.Random, choice: str, step_lines: list[bytes]) -> bytes:
     """The start answer, the menu choice (none when choice is ""), then the steps; it may end
     anywhere, even in the middle of a line."""
-    lines = [padded(rng, rng.choice(INVALID_ANSWERS)) for _ in range(rng.choices([0, 1, 2], [80, 15, 5])[0])]
+    lines = wrong_ones(rng, INVALID_ANSWERS)
     if not choice:
         answer = rng.choice(["N", "y", ""])
         lines += [padded(rng, answer)] if answer else []
@@ -180,7 +193,7 @@ def typed(rng: random.Random, choice: str, step_lines: list[bytes]) -> bytes:
             lines += [padded(rng, rng.choice(INVALID_CHOICES)) for _ in range(rng.randint(0, 3))]
     else:
         lines.append(padded(rng, "y"))
-        lines += [padded(rng, rng.choice(INVALID_CHOICES)) for _ in range(rng.choices([0, 1, 2], [80, 15, 5])[0])]
+        lines += wrong_ones(rng, INVALID_CHOICES)
         lines.append(padded(rng, choice))
         lines += step_lines
     end = b"\r\n" if rng.random() < 0.1 else b"\n"
@@ -188,6 +201,11 @@ def typed(rng: random.Random, choice: str, step_lines: list[bytes]) -> bytes:
     if rng.random() < 0.25:
         text = text[: rng.randint(0, len(text))]
     return text
+
+
+def wrong_ones(rng: random.Random, texts: list[str]) -> list[bytes]:
+    """Now and then a wrong answer or two, before the right one."""
+    return [padded(rng, rng.choice(texts)) for _ in range(rng.choices([0, 1, 2], [80, 15, 5])[0])]
 
 
 def steps(rng: random.Random, most: int) -> list[bytes]:
