@@ -227,7 +227,9 @@ def main() -> int:
     p.add_argument("--workers", type=int, default=os.cpu_count() or 1)
     p.add_argument("--saved", required=True, help="folder for the sessions that differ")
     a = p.parse_args()
-    games = Games(a.old_name, a.old, a.new, a.new_fixed_clock, a.faketime_library)
+    # The games run in a scratch folder: their paths must not be relative.
+    games = Games(a.old_name, *map(os.path.abspath, (a.old, a.new, a.new_fixed_clock)),
+                  a.faketime_library)
     scratch = tempfile.mkdtemp(prefix="compare-with-")
     try:
         if why := check_fixed_clock(games, scratch):
