@@ -43,6 +43,10 @@ TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)
 HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
+# The differential guard, scripts/compare-with: REV's sources in a git worktree, the sessions in
+# Python, and faketime for one clock under both games.
+COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
+
 # Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
 WEB_PACKAGES=(websocketd util-linux)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
