@@ -56,10 +56,15 @@ need_node() {
   command -v npm >/dev/null || need_packages nodejs npm
 }
 
-# npm_ready DIR: installs DIR's npm packages as its lockfile pins them, unless done already.
+# npm_ready DIR: installs DIR's npm packages as its lockfile pins them, unless done already. A
+# package that wants a newer Node.js than this machine's is refused here (--engine-strict), with
+# npm's reason, rather than installed to fail later.
 npm_ready() {
   [ "$1/node_modules/.package-lock.json" -nt "$1/package-lock.json" ] && return 0
-  (cd "$1" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  (cd "$1" && npm ci --engine-strict --no-audit --no-fund --loglevel=error >/dev/null) || {
+    echo "npm could not install the packages of $1 under Node.js $(node --version)" >&2
+    return 1
+  }
 }
 
 # configure DIR [cmake options...]: warnings are errors under CI.
