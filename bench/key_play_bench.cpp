@@ -7,7 +7,7 @@
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
-#include "key_play_screens.hpp"
+#include "screens.hpp"
 
 namespace {
 

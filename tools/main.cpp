@@ -99,8 +99,8 @@ constexpr std::string_view FLAG_HELP =
     "\n"
     "Prints the message a game on the level ends with once every flag is collected, as this\n"
     "build of the game prints it, and on a second line the MD5 digest of the collected flags'\n"
-    "accumulator: the EXPECTED_FLAG_DIGEST (src/flag_token.hpp) under which that flag is the\n"
-    "real one.\n"
+    "accumulator: the EXPECTED_FLAG_DIGEST (src/core/flag_token.hpp) under which that flag is\n"
+    "the real one.\n"
     "\n";
 
 constexpr std::string_view RANDOM_HELP =

@@ -1,8 +1,8 @@
-#include "key_play_board.hpp"
+#include "board.hpp"
 
 #include <algorithm>
 
-#include "key_play_drawing.hpp"
+#include "drawing.hpp"
 #include "maze.hpp"
 
 Board::Board(WINDOW* win, attr_t player) : win_(win), player_(player) {}

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "key_play_viewport.hpp"
+#include "viewport.hpp"
 
 struct Maze;
 

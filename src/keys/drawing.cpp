@@ -1,4 +1,4 @@
-#include "key_play_drawing.hpp"
+#include "drawing.hpp"
 
 #include "maze.hpp"
 

@@ -11,11 +11,11 @@
 
 #include "carving.hpp"
 #include "diag_log.hpp"
-#include "key_play_screens.hpp"
-#include "key_play_terminal.hpp"
 #include "level_file.hpp"
 #include "level_path.hpp"
 #include "random_source.hpp"
+#include "screens.hpp"
+#include "terminal.hpp"
 
 namespace {
 

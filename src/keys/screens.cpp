@@ -1,9 +1,9 @@
-#include "key_play_screens.hpp"
+#include "screens.hpp"
 
 #include <cstdio>
 #include <utility>
 
-#include "dialogue_texts.hpp"
+#include "texts.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "board.hpp"
 #include "game.hpp"
-#include "key_play_board.hpp"
-#include "key_play_terminal.hpp"
 #include "result.hpp"
+#include "terminal.hpp"
 
 // The first message of a game: how to play it.
 inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";

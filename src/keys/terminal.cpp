@@ -1,4 +1,4 @@
-#include "key_play_terminal.hpp"
+#include "terminal.hpp"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "key_play_viewport.hpp"
+#include "viewport.hpp"
 
 #include <algorithm>
 

@@ -9,11 +9,11 @@
 
 #include "carving.hpp"
 #include "diag_log.hpp"
-#include "dialogue_texts.hpp"
 #include "huge_pages.hpp"
 #include "level_file.hpp"
 #include "level_path.hpp"
 #include "random_source.hpp"
+#include "texts.hpp"
 
 std::string read_option(Console& io) {
   std::string answer = io.readTrimmed();

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "carving.hpp"
-#include "key_play_drawing.hpp"
-#include "key_play_screens.hpp"
+#include "drawing.hpp"
 #include "level_fixtures.hpp"
+#include "screens.hpp"
 #include "solver.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "carving.hpp"
-#include "key_play_drawing.hpp"
-#include "key_play_viewport.hpp"
+#include "drawing.hpp"
 #include "maze.hpp"
+#include "viewport.hpp"
 
 namespace {
 

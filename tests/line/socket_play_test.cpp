@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "dialogue_texts.hpp"
+#include "texts.hpp"
 
 namespace {
 

@@ -25,7 +25,7 @@ TEST(ShippedLevelsTest, TheFlagLevelEarnsTheBuiltInDigest) {
   EXPECT_EQ(needed, EXPECTED_FLAG_DIGEST)
       << "levels/level2.txt and the built-in digest have drifted apart: the level needs "
          "EXPECTED_FLAG_DIGEST = \""
-      << needed << "\" in src/flag_token.hpp";
+      << needed << "\" in src/core/flag_token.hpp";
   EXPECT_TRUE(flagVerdict(acc));
   EXPECT_FALSE(flagVerdict(foldAllFlags(shipped("level1.txt"))));
 }
