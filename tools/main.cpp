@@ -1,7 +1,7 @@
 // trapwalk-level: authoring, checking, solving and making level files for trapwalk. This file
 // reads the command line; commands.cpp does the work.
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "commands.hpp"
 #include "level_file.hpp"
 #include "random_source.hpp"
+#include "whole_number.hpp"
 
 namespace {
 
@@ -131,21 +132,12 @@ int usage(std::string_view command, const std::string& what) {
   return EXIT_USAGE;
 }
 
-// A whole decimal number within [low, high], or nothing.
-std::optional<std::int64_t> number(const std::string& text, std::int64_t low, std::int64_t high) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || value < low || value > high) return std::nullopt;
-  return value;
-}
-
 int runRandom(const Args& args) {
-  const auto size = number(args.options.at("--size"), 1, MAX_LEVEL_SIDE);
+  const auto size = wholeNumber(args.options.at("--size"), 1, MAX_LEVEL_SIDE);
   if (!size) return usage("random", "--size must be a whole number from 1 to 4096");
   std::int64_t seed = clockSeed();
   if (auto given = args.options.find("--seed"); given != args.options.end()) {
-    const auto parsed = number(given->second, INT64_MIN, INT64_MAX);
+    const auto parsed = wholeNumber(given->second, INT64_MIN, INT64_MAX);
     if (!parsed) return usage("random", "--seed must be a signed 64-bit whole number");
     seed = *parsed;
   }

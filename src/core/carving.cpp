@@ -39,11 +39,11 @@ Direction direction(int code) {
   return static_cast<Direction>(code);
 }
 
-std::array<std::uint8_t, 4> drawOrder() {
+std::array<std::uint8_t, 4> drawOrder(RandomSource& random) {
   std::array<std::uint8_t, 4> order;
   for (std::size_t k = 0; k < order.size(); ++k)
     order[k] = static_cast<std::uint8_t>(DIRECTIONS[k]);
-  randomSource().shuffle(order);
+  random.shuffle(order);
   return order;
 }
 
@@ -67,12 +67,10 @@ void openWall(Maze& m, Direction d, std::int64_t row, std::int64_t col, std::int
 }
 
 // Where the carving walk starts: a cell drawn at random.
-void carveRandomPassages(Maze& m) {
-  const auto row =
-      static_cast<std::int64_t>(randomSource().below(static_cast<std::uint64_t>(m.rows)));
-  const auto col =
-      static_cast<std::int64_t>(randomSource().below(static_cast<std::uint64_t>(m.cols)));
-  carveFrom(m, row, col);
+void carveRandomPassages(Maze& m, RandomSource& random) {
+  const auto row = static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(m.rows)));
+  const auto col = static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(m.cols)));
+  carveFrom(m, random, row, col);
 }
 
 }  // namespace
@@ -80,7 +78,7 @@ void carveRandomPassages(Maze& m) {
 // The nested carving step, run on an explicit walk: a cell's directions are tried one at a time,
 // and a neighbour opened by one direction is finished before the next direction is tried, so the
 // draws and the direction tests come in the same order as in the nested form.
-void carveFrom(Maze& m, std::int64_t row, std::int64_t col) {
+void carveFrom(Maze& m, RandomSource& random, std::int64_t row, std::int64_t col) {
   const std::int64_t grid_rows = m.rows;
   const std::int64_t grid_cols = m.cols;
   const auto cells = static_cast<std::size_t>(grid_rows * grid_cols);
@@ -89,7 +87,7 @@ void carveFrom(Maze& m, std::int64_t row, std::int64_t col) {
   auto at = [&](std::int64_t r, std::int64_t c) -> WalkState& { return walk[r * grid_cols + c]; };
 
   m.cell[row][col] = SPACE;
-  at(row, col) = WalkState::entered(drawOrder(), 0, true);
+  at(row, col) = WalkState::entered(drawOrder(random), 0, true);
   for (;;) {
     WalkState& state = at(row, col);
     if (state.tried() == 4) {
@@ -107,16 +105,16 @@ void carveFrom(Maze& m, std::int64_t row, std::int64_t col) {
     row = r;
     col = c;
     m.cell[row][col] = SPACE;
-    at(row, col) = WalkState::entered(drawOrder(), wall, false);
+    at(row, col) = WalkState::entered(drawOrder(random), wall, false);
   }
 }
 
-Placement placeMines(Maze& m) {
+Placement placeMines(Maze& m, RandomSource& random) {
   Placement placed;
   for (std::int64_t i = 0; i < m.rows; ++i) {
     for (std::int64_t j = 0; j < m.cols; ++j) {
       if ((i == 0 && j == 0) || m.closedSides(i, j) != 3) continue;
-      if (randomSource().below(2) == 1) {
+      if (random.below(2) == 1) {
         m.cell[i][j] = BOMB;
         ++placed.bombs;
       } else {
@@ -136,9 +134,9 @@ std::string placementRecord(const Placement& placed) {
 }
 
 RandomLevel randomMaze(std::int64_t size, std::int64_t seed) {
-  randomSource().seed(seed);
+  RandomSource random(seed);
   Maze m = walledMaze(size, size);
-  carveRandomPassages(m);
-  Placement placed = placeMines(m);
+  carveRandomPassages(m, random);
+  Placement placed = placeMines(m, random);
   return {std::move(m), placed};
 }

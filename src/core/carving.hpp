@@ -6,6 +6,7 @@
 #include <string>
 
 #include "maze.hpp"
+#include "random_source.hpp"
 
 // What placement put into a freshly carved maze.
 struct Placement {
@@ -20,7 +21,7 @@ struct RandomLevel {
   Placement placement;
 };
 
-// Seeds the random source with seed, then carves and stocks a new size x size maze (size >= 1).
+// Carves and stocks a new size x size maze (size >= 1) from a random source seeded with seed.
 // The whole maze, walls, bombs and flags, is a function of the seed alone.
 RandomLevel randomMaze(std::int64_t size, std::int64_t seed);
 
@@ -29,9 +30,9 @@ RandomLevel randomMaze(std::int64_t size, std::int64_t seed);
 std::string placementRecord(const Placement& placed);
 
 // The carving walk from (row, col) over a maze fresh from walledMaze: opens the walls of a
-// spanning tree, drawing the direction orders from the random source.
-void carveFrom(Maze& m, std::int64_t row, std::int64_t col);
+// spanning tree, drawing the direction orders from random.
+void carveFrom(Maze& m, RandomSource& random, std::int64_t row, std::int64_t col);
 
-// Puts a bomb or a flag, at random, into every dead end but (0, 0), and counts the flags into
-// all_flags.
-Placement placeMines(Maze& m);
+// Puts a bomb or a flag, drawn from random, into every dead end but (0, 0), and counts the flags
+// into all_flags.
+Placement placeMines(Maze& m, RandomSource& random);

@@ -38,9 +38,7 @@ std::string_view refusalText(Direction d) {
 
 std::string finalFlagMessage(const Flag& flag) {
   const std::string hex = toHex(flag);
-  if (flagVerdict(flag))
-    return "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
-  return "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
+  return std::string(flagVerdict(flag) ? REAL_FLAG : FAKE_FLAG) + hex + "}";
 }
 
 Game::Game(Maze maze) : maze_(std::move(maze)) {

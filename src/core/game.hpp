@@ -7,6 +7,7 @@
 
 #include "direction.hpp"
 #include "maze.hpp"
+#include "texts.hpp"
 
 enum class Outcome : std::uint8_t {
   Moved,     // onto an empty cell
@@ -18,23 +19,15 @@ enum class Outcome : std::uint8_t {
   Bomb,      // a bomb: the game is over
 };
 
-// The rule's texts, as the line dialogue prints them.
-inline constexpr std::string_view CANT_MOVE_UP = "can't move upper";
-inline constexpr std::string_view CANT_MOVE_DOWN = "can't move down";
-inline constexpr std::string_view CANT_MOVE_LEFT = "can't move left";
-inline constexpr std::string_view CANT_MOVE_RIGHT = "can't move right";
-inline constexpr std::string_view LAST_FLAG = "Flag! ";
-inline constexpr std::string_view BOOM = "boom";
-inline constexpr std::string_view FOUND_A_FLAG = "you found a flag";
-inline constexpr std::string_view FOUND_A_BOMB = ". You have found a bomb";
-
+// What a step did, in the rule's words (texts.hpp).
 struct MoveResult {
   Outcome outcome = Outcome::Ignored;
-  // The error value's text of a refusal, a bomb or the last flag (CANT_MOVE_*, BOOM, LAST_FLAG);
-  // empty for the other outcomes.
-  std::string_view err;
+  // What a refusal, a bomb or the last flag is called (CANT_MOVE_*, BOOM, LAST_FLAG); empty for
+  // the other outcomes. The rules call it the step's error value ("err"), though only a refusal
+  // is one.
+  std::string_view headline;
   // FOUND_A_FLAG, FOUND_A_BOMB, the final flag message, or empty.
-  std::string msg;
+  std::string message;
 
   bool endsGame() const { return outcome == Outcome::LastFlag || outcome == Outcome::Bomb; }
 };

@@ -11,19 +11,20 @@ Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
   const auto size = static_cast<std::size_t>(rows * cols);
   Maze m;
   // Left uninitialised on purpose: both constructors overwrite every byte.
-  m.c.reset(new std::uint8_t[size]);
-  m.h.reset(new std::uint8_t[size]);
-  m.v.reset(new std::uint8_t[size]);
-  for (std::uint8_t* plane : {m.c.get(), m.h.get(), m.v.get()}) preferHugePages(plane, size);
+  m.cell_plane.reset(new std::uint8_t[size]);
+  m.hor_plane.reset(new std::uint8_t[size]);
+  m.ver_plane.reset(new std::uint8_t[size]);
+  for (std::uint8_t* plane : {m.cell_plane.get(), m.hor_plane.get(), m.ver_plane.get()})
+    preferHugePages(plane, size);
   const auto width = static_cast<std::size_t>(cols);
   m.cell.reserve(static_cast<std::size_t>(rows));
   m.hor.reserve(static_cast<std::size_t>(rows));
   m.ver.reserve(static_cast<std::size_t>(rows));
   for (std::int64_t i = 0; i < rows; ++i) {
     const auto offset = static_cast<std::size_t>(i) * width;
-    m.cell.emplace_back(m.c.get() + offset, width);
-    m.hor.emplace_back(m.h.get() + offset, width);
-    m.ver.emplace_back(m.v.get() + offset, width);
+    m.cell.emplace_back(m.cell_plane.get() + offset, width);
+    m.hor.emplace_back(m.hor_plane.get() + offset, width);
+    m.ver.emplace_back(m.ver_plane.get() + offset, width);
   }
   m.rows = rows;
   m.cols = cols;
@@ -33,9 +34,9 @@ Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
 Maze walledMaze(std::int64_t rows, std::int64_t cols) {
   Maze m = Maze::allocate(rows, cols);
   const auto size = static_cast<std::size_t>(rows * cols);
-  std::memset(m.c.get(), 0, size);
-  std::memset(m.h.get(), HOR_WALL, size);
-  std::memset(m.v.get(), VER_WALL, size);
+  std::memset(m.cell_plane.get(), 0, size);
+  std::memset(m.hor_plane.get(), HOR_WALL, size);
+  std::memset(m.ver_plane.get(), VER_WALL, size);
   return m;
 }
 
@@ -110,10 +111,10 @@ StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::
   if (bytes < first) return {std::nullopt, bytes};
   Maze m = Maze::allocate(n, n);
   m.all_flags = allFlags;
-  for (std::uint8_t* plane : {m.h.get(), m.c.get(), m.v.get()}) {
+  for (std::uint8_t* plane : {m.hor_plane.get(), m.cell_plane.get(), m.ver_plane.get()}) {
     for (std::size_t j0 = 0; j0 < side; j0 += TILE) {
       const std::size_t width = std::min(TILE, side - j0);
-      const bool firstWindow = plane == m.h.get() && j0 == 0;
+      const bool firstWindow = plane == m.hor_plane.get() && j0 == 0;
       if (!firstWindow) {
         const std::size_t got = read({window.data(), width * side});
         bytes += got;

@@ -29,7 +29,7 @@ using RowView = std::span<std::uint8_t>;
 
 struct Maze {
   // Storage only: after construction every access goes through the row views.
-  std::unique_ptr<std::uint8_t[]> c, h, v;
+  std::unique_ptr<std::uint8_t[]> cell_plane, hor_plane, ver_plane;
   // cell[i][j] is the code of (i, j); hor[i][j] the wall above it; ver[i][j] the wall on its left.
   std::vector<RowView> cell, hor, ver;
   std::int64_t rows = 0;

@@ -19,11 +19,6 @@ void RandomSource::shuffle(std::span<std::uint8_t> values) {
   }
 }
 
-RandomSource& randomSource() {
-  static RandomSource source;
-  return source;
-}
-
 std::int64_t clockSeed() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();

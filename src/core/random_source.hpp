@@ -1,4 +1,5 @@
-// The one process-wide pseudo-random source. Only level generation draws from it.
+// The pseudo-random source that carving draws from. Whoever carves makes one from a seed and
+// hands it down, so that a maze is a function of its seed alone and tests need no shared state.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 class RandomSource {
  public:
-  void seed(std::int64_t seed) { engine_.seed(static_cast<std::uint64_t>(seed)); }
+  explicit RandomSource(std::int64_t seed) : engine_(static_cast<std::uint64_t>(seed)) {}
 
   // Uniform over 0 .. n - 1, for n >= 1. Written out rather than taken from <random>'s
   // distributions, whose algorithms differ between standard libraries: a seed must give the
@@ -20,8 +21,6 @@ class RandomSource {
  private:
   std::mt19937_64 engine_;
 };
-
-RandomSource& randomSource();
 
 // Nanoseconds since the Unix epoch, as a signed 64-bit count.
 std::int64_t clockSeed();

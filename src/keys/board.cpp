@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "drawing.hpp"
 #include "maze.hpp"
 
 Board::Board(WINDOW* win, attr_t player) : win_(win), player_(player) {}
@@ -18,7 +17,7 @@ void Board::paintAll(const Maze& m, int status_lines) {
 void Board::paintStep(const Maze& m, std::int64_t from_i, std::int64_t from_j) {
   if (followPlayer(view_, m) != view_) return paintAll(m, status_lines_);
   paintMark(from_i, from_j,
-            static_cast<unsigned char>(drawingChar(m, markLine(from_i), markColumn(from_j))));
+            static_cast<unsigned char>(drawing_.at(m, markLine(from_i), markColumn(from_j))));
   paintPlayer(m);
 }
 
@@ -48,7 +47,7 @@ void Board::paintMazeLines(const Maze& m) {
   line_.resize(width);
   cells_.resize(width + 1);
   for (std::int64_t y = 0; y < view_.lines; ++y) {
-    drawingPiece(m, view_.top + y, view_.left, line_);
+    drawing_.piece(m, view_.top + y, view_.left, line_);
     for (std::size_t x = 0; x < width; ++x) cells_[x] = static_cast<unsigned char>(line_[x]);
     cells_[width] = 0;
     mvwaddchnstr(win_, static_cast<int>(y), 0, cells_.data(), static_cast<int>(width));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing.hpp"
 #include "viewport.hpp"
 
 struct Maze;
@@ -38,6 +39,7 @@ class Board {
   attr_t player_;
   int status_lines_ = 1;
   Viewport view_;
+  DrawingWindow drawing_;
   std::vector<char> line_;
   std::vector<chtype> cells_;
 };

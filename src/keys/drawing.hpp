@@ -1,16 +1,21 @@
-// The maze drawing one character at a time, so that key play can show any part of a drawing too
-// large to build whole, and redraw single cells.
+// The maze drawing seen through a window: key play shows any part of a drawing too large to
+// build whole, and redraws single cells, from the lines that Maze::drawLine writes.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 struct Maze;
 
-// The character at `line`, `column` of m's drawing (String() without its line ends): '+', '-',
-// '|', ' ' or the player's mark 'Y'. Both lie inside the drawing: line < 2 rows + 1 and
-// column < 4 cols + 1.
-char drawingChar(const Maze& m, std::int64_t line, std::int64_t column);
+class DrawingWindow {
+ public:
+  // out.size() characters of `line` of m's drawing (its String() without the line ends), from
+  // `column` on; positions beyond the drawing are blank.
+  void piece(const Maze& m, std::int64_t line, std::int64_t column, std::span<char> out);
+  // The character at `line`, `column`: '+', '-', '|', ' ' or the player's mark 'Y'.
+  char at(const Maze& m, std::int64_t line, std::int64_t column);
 
-// out.size() characters of `line`, from `column` on; positions beyond the drawing are blank.
-void drawingPiece(const Maze& m, std::int64_t line, std::int64_t column, std::span<char> out);
+ private:
+  std::vector<char> line_;  // one whole line of the drawing, reused
+};

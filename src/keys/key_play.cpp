@@ -9,11 +9,9 @@
 #include <new>
 #include <string>
 
-#include "carving.hpp"
 #include "diag_log.hpp"
-#include "level_file.hpp"
-#include "level_path.hpp"
-#include "random_source.hpp"
+#include "exit_status.hpp"
+#include "games.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
 
@@ -48,34 +46,11 @@ class RecordSink {
   std::string held_;
 };
 
-Game randomGame(std::int64_t size, std::int64_t seed, RecordSink& records) {
-  RandomLevel level = randomMaze(size, seed);
-  records.add(logLine(placementRecord(level.placement)));
-  return Game(std::move(level.maze));
-}
-
-// The level's load line, which the line dialogue prints before the game, as the first message.
-Result<Game> levelGame(const std::string& path, std::string* intro) {
-  Result<Level> level = readLevelFile(path);
-  if (!level) return Failure{level.why()};
-  if (intro != nullptr) *intro = loadLine(level->header);
-  return Game(std::move(level->maze));
-}
-
-// The menu's four games, as the line dialogue makes them.
-GameChooser menuGames(RecordSink& records) {
-  return [&records](char choice) -> Result<Game> {
-    switch (choice) {
-      case '1':
-        return randomGame(3, clockSeed(), records);
-      case '2':
-        return randomGame(5, clockSeed(), records);
-      case '3':
-        return levelGame(findLevel("level1.lvl"), nullptr);
-      default:
-        return levelGame(findLevel("level2.lvl"), nullptr);
-    }
-  };
+// A game from the catalogue, its record, if any, handed to records.
+Result<StartedGame> startRecorded(const GameStart& start, RecordSink& records) {
+  Result<StartedGame> started = startGame(start);
+  if (started && !started->record.empty()) records.add(logLine(started->record));
+  return started;
 }
 
 // Runs the screens until one leaves or a signal or a lost terminal stops them.
@@ -95,14 +70,14 @@ void runScreens(Terminal& terminal, KeyPlayScreens& screens) {
 
 // Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
 // the error is told once the terminal is the shell's again.
-Result<Farewell> playOnTheTerminal(std::optional<Game>& first, const std::string& intro,
-                                   RecordSink& records) {
+Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, RecordSink& records) {
   try {
     Result<std::unique_ptr<Terminal>> terminal = Terminal::open();
     if (!terminal) return Failure{terminal.why()};
     Terminal& t = **terminal;
-    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first), intro)
-                                   : KeyPlayScreens(stdscr, t.look(), menuGames(records));
+    auto start = [&records](const GameStart& chosen) { return startRecorded(chosen, records); };
+    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
+                                   : KeyPlayScreens(stdscr, t.look(), start);
     runScreens(t, screens);
     return screens.farewell();
   } catch (const std::bad_alloc&) {
@@ -126,26 +101,23 @@ void sayFarewell(const Farewell& farewell) {
 
 }  // namespace
 
-int playKeys(const Options& options) {
+int playKeys(const std::optional<GameStart>& first_start) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    return failWith("trapwalk: --keys needs a terminal on standard input and output", 64);
+    return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
   RecordSink records;
-  std::optional<Game> first;
-  std::string intro;
-  if (options.level) {
-    Result<Game> game = levelGame(*options.level, &intro);
-    if (!game) return failWith(game.why(), 2);
-    first.emplace(std::move(*game));
-  } else if (options.random_size) {
-    first.emplace(randomGame(*options.random_size, options.seed.value_or(clockSeed()), records));
+  std::optional<StartedGame> first;
+  if (first_start) {
+    Result<StartedGame> started = startRecorded(*first_start, records);
+    if (!started) return failWith(started.why(), EXIT_FAILED);
+    first.emplace(std::move(*started));
   }
-  Result<Farewell> farewell = playOnTheTerminal(first, intro, records);
+  Result<Farewell> farewell = playOnTheTerminal(first, records);
   records.flush();
   if (const int signal = Terminal::stopSignal()) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  if (!farewell) return failWith(farewell.why(), 1);
+  if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
   sayFarewell(*farewell);
   return farewell->status;
 }

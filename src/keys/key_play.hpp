@@ -2,11 +2,13 @@
 // redrawn in place, a viewport that follows the player through a maze larger than the window.
 #pragma once
 
-#include "cli.hpp"
+#include <optional>
 
-// Plays what the options name (a level file, a random maze, or else the start question and the
-// menu) on the terminal on standard input and output, and gives the terminal back as it was.
-// Returns the exit status: 0 after a game or q, 2 for a level that cannot be played, 64 without a
-// terminal, 1 when the terminal cannot be used. Ctrl-C, SIGTERM and SIGHUP restore the terminal
+#include "games.hpp"
+
+// Plays `first` (a level file or a random maze), or else the start question and the menu, on the
+// terminal on standard input and output, and gives the terminal back as it was. Returns the exit
+// status (exit_status.hpp): 0 after a game or q, 2 for a level that cannot be played, 64 without
+// a terminal, 1 when the terminal cannot be used. Ctrl-C, SIGTERM and SIGHUP restore the terminal
 // and then end the process by that signal.
-int playKeys(const Options& options);
+int playKeys(const std::optional<GameStart>& first);

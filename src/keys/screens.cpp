@@ -1,8 +1,9 @@
 #include "screens.hpp"
 
-#include <cstdio>
 #include <utility>
 
+#include "count_line.hpp"
+#include "exit_status.hpp"
 #include "texts.hpp"
 
 namespace {
@@ -27,41 +28,23 @@ std::optional<Direction> directionOfKey(int code) {
   }
 }
 
-// A refusal in plain words: "Sorry, can't move up."
-std::string_view refusal(Direction d) {
-  switch (d) {
-    case Direction::up:
-      return "Sorry, can't move up.";
-    case Direction::down:
-      return "Sorry, can't move down.";
-    case Direction::right:
-      return "Sorry, can't move right.";
-    case Direction::left:
-      return "Sorry, can't move left.";
-  }
-  return {};
-}
-
 std::string_view withoutLineEnd(std::string_view text) {
   while (text.ends_with('\n')) text.remove_suffix(1);
   return text;
 }
 
-constexpr std::string_view PRESS_A_KEY = "  (press a key)";
-
 }  // namespace
 
-KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, GameChooser choose)
+KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, GameStarter start)
     : win_(win),
       look_(look),
-      choose_(std::move(choose)),
+      start_(std::move(start)),
       screen_(Screen::StartQuestion),
       board_(win, look.player) {}
 
-KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, Game game, std::string intro)
+KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, StartedGame game)
     : win_(win), look_(look), screen_(Screen::Game), board_(win, look.player) {
-  game_.emplace(std::move(game));
-  message_ = intro.empty() ? std::string(KEYS_HINT) : intro + "  " + std::string(KEYS_HINT);
+  beginGame(std::move(game));
 }
 
 void KeyPlayScreens::draw() {
@@ -117,24 +100,29 @@ void KeyPlayScreens::startQuestionKey(int code) {
 
 void KeyPlayScreens::menuKey(int code) {
   if (code == 'q') return leave();
-  if (code < '1' || code > '4') {
+  const std::optional<GameStart> chosen =
+      code > 0 && code < 256 ? menuGame(std::string(1, static_cast<char>(code))) : std::nullopt;
+  if (!chosen) {
     note_ = withoutLineEnd(INVALID_ANSWER);
     return draw();
   }
-  Result<Game> chosen = choose_(static_cast<char>(code));
-  if (!chosen) {
-    farewell_.status = 2;
-    farewell_.err = chosen.why() + "\n";
+  Result<StartedGame> started = start_(*chosen);
+  if (!started) {
+    farewell_.status = EXIT_FAILED;
+    farewell_.err = started.why() + "\n";
     return leave();
   }
-  startGame(std::move(*chosen));
+  beginGame(std::move(*started));
+  draw();
 }
 
-void KeyPlayScreens::startGame(Game game) {
-  game_.emplace(std::move(game));
-  message_ = KEYS_HINT;
+// The game's first message: the level's load line, which the line dialogue prints before the
+// game, then how to play.
+void KeyPlayScreens::beginGame(StartedGame started) {
+  game_.emplace(std::move(started.game));
+  message_ = started.load_line.empty() ? std::string(KEYS_HINT)
+                                       : started.load_line + "  " + std::string(KEYS_HINT);
   screen_ = Screen::Game;
-  draw();
 }
 
 void KeyPlayScreens::drawGame() {
@@ -152,32 +140,22 @@ void KeyPlayScreens::step(Direction d) {
   const std::int64_t from_i = m.position_i, from_j = m.position_j;
   const MoveResult result = game_->move(d);
   if (result.endsGame()) {
-    outcome_ = "The Game is over: " + std::string(result.err) + " " + result.msg;
+    outcome_.assign(GAME_OVER).append(result.headline).append(" ").append(result.message);
     screen_ = Screen::Outcome;
     return draw();
   }
-  switch (result.outcome) {
-    case Outcome::Refused:
-      message_ = refusal(d);
-      break;
-    case Outcome::Flag:
-      message_ = result.msg;
-      break;
-    default:
-      message_.clear();
-  }
+  if (result.outcome == Outcome::Refused)
+    message_.assign(SORRY).append(result.headline).append(".");
+  else
+    message_ = result.message;
   board_.paintStep(m, from_i, from_j);
   paintCountAndMessage();
 }
 
 // "Current flags count: F/A" and the last message, on the bottom line.
 void KeyPlayScreens::paintCountAndMessage() {
-  const Maze& m = game_->maze();
-  char count[48];
-  const int size = std::snprintf(count, sizeof count, "%lld/%lld", static_cast<long long>(m.flags),
-                                 static_cast<long long>(m.all_flags));
-  status_.assign(COUNT_LINE);
-  status_.append(count, static_cast<std::size_t>(size));
+  CountLineBuffer count;
+  status_.assign(withoutLineEnd(countLine(game_->maze(), count)));
   if (!message_.empty()) status_.append("  ").append(message_);
   board_.paintStatus(status_);
 }

@@ -10,11 +10,9 @@
 
 #include "board.hpp"
 #include "game.hpp"
+#include "games.hpp"
 #include "result.hpp"
 #include "terminal.hpp"
-
-// The first message of a game: how to play it.
-inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";
 
 // What a run leaves for the normal screen once the terminal is restored.
 struct Farewell {
@@ -23,15 +21,17 @@ struct Farewell {
   std::string err;  // standard error: why a chosen level could not be played
 };
 
-// Makes the game of a menu choice, '1' to '4'.
-using GameChooser = std::function<Result<Game>(char choice)>;
+// Starts the game of a menu choice: the catalogue's startGame, and whatever the caller does with
+// a random maze's record.
+using GameStarter = std::function<Result<StartedGame>(const GameStart& start)>;
 
 class KeyPlayScreens {
  public:
   // From the start question, as the line dialogue starts.
-  KeyPlayScreens(WINDOW* win, const Look& look, GameChooser choose);
-  // Straight into game; `intro` comes before the keys hint in its first status message.
-  KeyPlayScreens(WINDOW* win, const Look& look, Game game, std::string intro);
+  KeyPlayScreens(WINDOW* win, const Look& look, GameStarter start);
+  // Straight into a game; its load line, if any, comes before the keys hint in its first status
+  // message.
+  KeyPlayScreens(WINDOW* win, const Look& look, StartedGame game);
 
   // Paints the whole screen that is up: at the start and after a resize.
   void draw();
@@ -53,14 +53,14 @@ class KeyPlayScreens {
   void startQuestionKey(int code);
   void menuKey(int code);
   void gameKey(int code);
-  void startGame(Game game);
+  void beginGame(StartedGame started);
   void step(Direction d);
   void paintCountAndMessage();
   void leave(std::string out = {});
 
   WINDOW* win_;
   Look look_;
-  GameChooser choose_;
+  GameStarter start_;
   Screen screen_;
   Board board_;
   std::optional<Game> game_;

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "diag_log.hpp"
+#include "exit_status.hpp"
 
 namespace {
 
@@ -52,11 +54,13 @@ void Console::write(std::span<const std::string_view> pieces) {
 }
 
 void Console::flush(iovec* parts, int count) {
+  if (!output_failure_.empty()) return;
   if (!writeAll(out_, parts, count))
-    fail(std::string("write standard output: ") + std::strerror(errno), 1);
+    output_failure_ = std::string("write standard output: ") + std::strerror(errno);
 }
 
-std::string Console::readTrimmed() {
+Reply Console::readTrimmed() {
+  if (!output_failure_.empty()) return NoLine::OutputFailed;
   switch (in_.next(line_)) {
     case LineReader::Status::Line: {
       // Trimmed in place and handed over: a line may be as long as memory allows.
@@ -66,30 +70,61 @@ std::string Console::readTrimmed() {
       return std::move(line_);
     }
     case LineReader::Status::End:
-      write("\n");
-      std::exit(0);
-    case LineReader::Status::TimedOut: {
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle_).count();
-      write({"\nNo input for ", std::to_string(seconds), seconds == 1 ? " second" : " seconds",
-             ": goodbye.\n"});
-      std::exit(0);
-    }
+      return NoLine::InputEnded;
+    case LineReader::Status::TimedOut:
+      return NoLine::IdleTimeout;
     case LineReader::Status::Failed:
       break;
   }
-  const std::string why = std::string("read standard input: ") + std::strerror(in_.errorNumber());
+  return NoLine::ReadFailed;
+}
+
+int Console::endWithout(NoLine why) {
+  switch (why) {
+    case NoLine::InputEnded:
+      write("\n");
+      return EXIT_DONE;
+    case NoLine::IdleTimeout: {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle_).count();
+      write({"\nNo input for ", std::to_string(seconds), seconds == 1 ? " second" : " seconds",
+             ": goodbye.\n"});
+      return EXIT_DONE;
+    }
+    case NoLine::ReadFailed:
+      break;
+    case NoLine::OutputFailed:
+      return EXIT_IO_FAILED;
+  }
+  const std::string why_not =
+      std::string("read standard input: ") + std::strerror(in_.errorNumber());
   // The message goes to standard error; the prompt's line on standard output ends first, so
   // that a console showing both has the message on a line of its own. Output that fails here
   // changes nothing: the run is ending for the read.
   iovec end{const_cast<char*>("\n"), 1};
   writeAll(out_, &end, 1);
-  fail(why, 1);
+  complain(why_not);
+  return EXIT_IO_FAILED;
 }
 
-void Console::fail(std::string_view message, int status) {
+int Console::finish(int status) {
+  if (output_failure_.empty()) return status;
+  complain(output_failure_);
+  return EXIT_IO_FAILED;
+}
+
+void Console::complain(std::string_view message) const {
+  writeLine(err_, message);
+}
+
+void Console::record(std::string_view text) const {
+  const std::string line = logLine(text);
+  iovec part{const_cast<char*>(line.data()), line.size()};
+  writeAll(err_, &part, 1);
+}
+
+void writeLine(int fd, std::string_view message) {
   std::string line(message);
   line.push_back('\n');
   iovec part{line.data(), line.size()};
-  writeAll(STDERR_FILENO, &part, 1);
-  std::exit(status);
+  writeAll(fd, &part, 1);
 }

@@ -1,23 +1,43 @@
 // The player's console: trimmed lines in, whole screens out, and the ways a run ends early.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "line_input.hpp"
+
+// Why the console has no line to hand back.
+enum class NoLine : std::uint8_t {
+  InputEnded,    // standard input ended before a new line began
+  IdleTimeout,   // no line came within the idle limit
+  ReadFailed,    // reading standard input failed
+  OutputFailed,  // an earlier write failed: the player can no longer see the game
+};
+
+// A trimmed input line, or why none came.
+using Reply = std::variant<std::string, NoLine>;
 
 class Console {
  public:
   // limits: what a player on the other end of a socket may cost (none by default).
   Console(int in, int out, LineLimits limits = {})
-      : in_(LineReader::forFd(in, limits)), out_(out), idle_(limits.idle) {}
+      : Console(LineReader::forFd(in, limits), out, STDERR_FILENO, limits.idle) {}
+  // Reads lines from `in` and writes the screens to out and the messages to err: tests play a
+  // whole dialogue in process through a reader of their own.
+  Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {})
+      : in_(std::move(in)), out_(out), err_(err), idle_(idle) {}
 
   // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
   // ending in a prompt is on the console before the program waits. If the console has gone away,
-  // the run ends with status 1 rather than drawing into the void.
+  // nothing more is written, and the next read hands back NoLine::OutputFailed: the run ends
+  // rather than drawing into the void.
   // A screen is a handful of texts, gathered without allocating; more than MAX_PIECES still
   // work, in more than one call.
   static constexpr std::size_t MAX_PIECES = 16;
@@ -27,23 +47,37 @@ class Console {
   }
   void write(std::string_view text) { write({text}); }
 
-  // The next input line with its white space trimmed. When input has ended, the run ends
-  // cleanly (a line end, status 0); so it does when the idle limit passes without a line (a
-  // line end and one line saying so). When reading fails, the prompt's line is ended too, then
-  // the run ends with a message on standard error and status 1.
-  std::string readTrimmed();
+  // The next input line with its white space trimmed, or why there is none.
+  Reply readTrimmed();
   // Whether the last line read was longer than the longest line and cut to it: never a valid
   // answer or step, whatever its first bytes say.
   bool lastLineCut() const { return in_.overLong(); }
 
-  // Writes "message\n" to standard error and ends the process with status.
-  [[noreturn]] static void fail(std::string_view message, int status);
+  // Ends the run for the reason no line came, and returns its exit status. When input has ended,
+  // the prompt's line is ended (status 0); so it is when the idle limit passes, with one line
+  // saying so. When reading failed, the prompt's line is ended too, then a message goes to
+  // standard error (status 1). When output failed, status 1, and finish() says why.
+  int endWithout(NoLine why);
+  // The status of a run that ended with `status`, called once as the run ends: 1 with a message
+  // on standard error when output failed on the way, else status.
+  int finish(int status);
+
+  // Writes "message\n" to standard error; a failure there changes nothing.
+  void complain(std::string_view message) const;
+  // Writes a diagnostic record to standard error behind the date and time (diag_log.hpp).
+  void record(std::string_view text) const;
 
  private:
   void flush(struct iovec* parts, int count);
 
   LineReader in_;
   int out_;
+  int err_;
   std::chrono::milliseconds idle_;
   std::string line_;
+  std::string output_failure_;  // why a write failed; empty while output works
 };
+
+// Writes "message\n" to the descriptor fd, whatever comes of it: for the messages of a run that
+// is ending.
+void writeLine(int fd, std::string_view message);

@@ -2,79 +2,64 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
 #include <span>
 #include <utility>
 
-#include "carving.hpp"
-#include "diag_log.hpp"
+#include "count_line.hpp"
+#include "exit_status.hpp"
 #include "huge_pages.hpp"
-#include "level_file.hpp"
-#include "level_path.hpp"
-#include "random_source.hpp"
 #include "texts.hpp"
 
-std::string read_option(Console& io) {
-  std::string answer = io.readTrimmed();
+int playLineDialogue(Console& io, const std::optional<GameStart>& first) {
+  return io.finish(first ? playGame(io, *first) : askToPlay(io));
+}
+
+Reply readAnswer(Console& io) {
+  Reply answer = io.readTrimmed();
   // No screen accepts the empty answer, so an over-long one is invalid whatever it starts with.
-  if (io.lastLineCut()) answer.clear();
+  if (std::string* line = std::get_if<std::string>(&answer); line && io.lastLineCut())
+    line->clear();
   return answer;
 }
 
-void screen_enter(Console& io) {
+int askToPlay(Console& io) {
   for (;;) {
     io.write(START_BANNER);
-    const std::string answer = read_option(io);
-    if (answer == "N") return io.write(BYE);
-    if (answer == "y") return screen_game_choose(io);
+    const Reply reply = readAnswer(io);
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    const std::string& answer = std::get<std::string>(reply);
+    if (answer == "N") {
+      io.write(BYE);
+      return EXIT_DONE;
+    }
+    if (answer == "y") return chooseGame(io);
     io.write(INVALID_ANSWER);
   }
 }
 
-void screen_game_choose(Console& io) {
+int chooseGame(Console& io) {
   for (;;) {
     io.write(GAME_MENU);
-    const std::string choice = read_option(io);
-    if (choice == "1") return play_random_game(io, 3, clockSeed());
-    if (choice == "2") return play_random_game(io, 5, clockSeed());
-    if (choice == "3") return playLevelFile(io, findLevel("level1.lvl"));
-    if (choice == "4") return playLevelFile(io, findLevel("level2.lvl"));
+    const Reply reply = readAnswer(io);
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    if (const auto start = menuGame(std::get<std::string>(reply))) return playGame(io, *start);
     io.write(INVALID_ANSWER);
   }
 }
 
-void play_random_game(Console& io, std::int64_t size, std::int64_t seed) {
-  RandomLevel level = randomMaze(size, seed);
-  logRecord(placementRecord(level.placement));
-  Game game(std::move(level.maze));
-  start(io, game);
-}
-
-void playLevelFile(Console& io, const std::string& filename) {
-  Result<Level> level = readLevelFile(filename);
-  if (!level) Console::fail(level.why(), 2);
-  io.write({loadLine(level->header), "\n"});
-  Game game(std::move(level->maze));
-  start(io, game);
+int playGame(Console& io, const GameStart& start) {
+  Result<StartedGame> started = startGame(start);
+  if (!started) {
+    io.complain(started.why());
+    return EXIT_FAILED;
+  }
+  if (!started->record.empty()) io.record(started->record);
+  if (!started->load_line.empty()) io.write({started->load_line, "\n"});
+  return runGameLoop(io, started->game);
 }
 
 namespace {
-
-// Room for the count line with two signed 64-bit numbers.
-using CountLineBuffer = std::array<char, COUNT_LINE.size() + 2 * 20 + 2>;
-
-// "Current flags count: flags/all_flags\n", written into buffer: it goes out with every step, so
-// it is made without allocating.
-std::string_view countLine(const Maze& m, CountLineBuffer& buffer) {
-  char* const end = buffer.data() + buffer.size();
-  char* at = std::copy(COUNT_LINE.begin(), COUNT_LINE.end(), buffer.data());
-  at = std::to_chars(at, end, m.flags).ptr;
-  *at++ = '/';
-  at = std::to_chars(at, end, m.all_flags).ptr;
-  *at++ = '\n';
-  return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
-}
 
 // The drawing goes out in pieces of about this many bytes: a large maze's drawing is written
 // from one reused piece instead of a buffer as large as the whole drawing.
@@ -118,22 +103,26 @@ class PiecewiseDrawing {
 
 }  // namespace
 
-void start(Console& io, Game& game) {
+int runGameLoop(Console& io, Game& game) {
   const Maze& m = game.maze();
   const PiecewiseDrawing drawing(m);
   CountLineBuffer count;
   const std::string_view first_after[] = {"\n", countLine(m, count), STEP_PROMPT};
   drawing.writeBetween(io, {}, first_after);
   for (;;) {
-    const std::string step = io.readTrimmed();
+    const Reply reply = io.readTrimmed();
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    const std::string& step = std::get<std::string>(reply);
     // An over-long line names no direction, whatever it starts with; its echo is cut.
     const MoveResult result = io.lastLineCut() ? game.stay() : game.move(step);
-    if (result.endsGame())
-      return io.write({"The Game is over: ", result.err, " ", result.msg, "\n"});
+    if (result.endsGame()) {
+      io.write({GAME_OVER, result.headline, " ", result.message, "\n"});
+      return EXIT_DONE;
+    }
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
     if (result.outcome == Outcome::Refused)
-      drawing.writeBetween(io, {"Sorry, ", result.err, ". ", result.msg, "\n"}, after);
+      drawing.writeBetween(io, {SORRY, result.headline, ". ", result.message, "\n"}, after);
     else
-      drawing.writeBetween(io, {"You went ", step, ". ", result.msg, "\n"}, after);
+      drawing.writeBetween(io, {WENT, step, ". ", result.message, "\n"}, after);
   }
 }

@@ -20,24 +20,24 @@ Maze randomMazeOnly(std::int64_t size, std::int64_t seed) {
 
 // The carving step in its nested form, drawing from the same source: the explicit walk must
 // open the same walls in the same order of draws.
-void nestedCarve(Maze& m, std::int64_t row, std::int64_t col) {
+void nestedCarve(Maze& m, RandomSource& random, std::int64_t row, std::int64_t col) {
   m.cell[row][col] = SPACE;
   std::array<std::uint8_t, 4> order = {0, 1, 2, 3};  // up, down, right, left
   constexpr std::uint8_t up = 0, down = 1, right = 2, left = 3;
-  randomSource().shuffle(order);
+  random.shuffle(order);
   for (std::uint8_t wall : order) {
     if (wall == up && row > 0 && m.cell[row - 1][col] == 0) {
       m.hor[row][col] = 0;
-      nestedCarve(m, row - 1, col);
+      nestedCarve(m, random, row - 1, col);
     } else if (wall == down && row < m.rows - 1 && m.cell[row + 1][col] == 0) {
       m.hor[row + 1][col] = 0;
-      nestedCarve(m, row + 1, col);
+      nestedCarve(m, random, row + 1, col);
     } else if (wall == right && col < m.cols - 1 && m.cell[row][col + 1] == 0) {
       m.ver[row][col + 1] = 0;
-      nestedCarve(m, row, col + 1);
+      nestedCarve(m, random, row, col + 1);
     } else if (wall == left && col > 0 && m.cell[row][col - 1] == 0) {
       m.ver[row][col] = 0;
-      nestedCarve(m, row, col - 1);
+      nestedCarve(m, random, row, col - 1);
     }
   }
 }
@@ -45,18 +45,18 @@ void nestedCarve(Maze& m, std::int64_t row, std::int64_t col) {
 TEST(CarvingTest, ExplicitWalkMatchesTheNestedForm) {
   for (std::int64_t size : {1, 2, 3, 5, 17, 40}) {
     for (std::int64_t seed = 0; seed < 20; ++seed) {
-      randomSource().seed(seed);
+      RandomSource walk_random(seed);
       Maze walked = walledMaze(size, size);
-      const auto r = static_cast<std::int64_t>(randomSource().below(size));
-      carveFrom(walked, r, static_cast<std::int64_t>(randomSource().below(size)));
-      const std::uint64_t next_walked = randomSource().below(1u << 30);
+      const auto r = static_cast<std::int64_t>(walk_random.below(size));
+      carveFrom(walked, walk_random, r, static_cast<std::int64_t>(walk_random.below(size)));
+      const std::uint64_t next_walked = walk_random.below(1u << 30);
 
-      randomSource().seed(seed);
+      RandomSource nested_random(seed);
       Maze nested = walledMaze(size, size);
-      const auto r2 = static_cast<std::int64_t>(randomSource().below(size));
-      nestedCarve(nested, r2, static_cast<std::int64_t>(randomSource().below(size)));
+      const auto r2 = static_cast<std::int64_t>(nested_random.below(size));
+      nestedCarve(nested, nested_random, r2, static_cast<std::int64_t>(nested_random.below(size)));
       EXPECT_EQ(planes(walked), planes(nested)) << "size " << size << " seed " << seed;
-      EXPECT_EQ(next_walked, randomSource().below(1u << 30))
+      EXPECT_EQ(next_walked, nested_random.below(1u << 30))
           << "the walk drew a different number of times";
     }
   }

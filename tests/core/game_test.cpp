@@ -17,7 +17,7 @@ namespace {
 //                            (2,0)  (2,1)=FLAG (2,2)=FLAG reached along row 2
 Maze corridor(std::int64_t i = 0, std::int64_t j = 0) {
   Maze m = walledMaze(3, 3);
-  std::memset(m.c.get(), SPACE, 9);
+  std::memset(m.cell_plane.get(), SPACE, 9);
   m.ver[0][1] = m.ver[0][2] = 0;  // (0,0) - (0,1) - (0,2)
   m.hor[1][0] = m.hor[2][0] = 0;  // (0,0) | (1,0) | (2,0)
   m.ver[1][1] = 0;                // (1,0) - (1,1)
@@ -39,9 +39,9 @@ struct Snapshot {
 };
 
 Snapshot snapshot(const Maze& m) {
-  std::string planes(reinterpret_cast<const char*>(m.c.get()), 9);
-  planes.append(reinterpret_cast<const char*>(m.h.get()), 9);
-  planes.append(reinterpret_cast<const char*>(m.v.get()), 9);
+  std::string planes(reinterpret_cast<const char*>(m.cell_plane.get()), 9);
+  planes.append(reinterpret_cast<const char*>(m.hor_plane.get()), 9);
+  planes.append(reinterpret_cast<const char*>(m.ver_plane.get()), 9);
   return {planes, m.position_i, m.position_j, m.flags, m.flag};
 }
 
@@ -56,7 +56,7 @@ TEST(GameTest, StepsAndTheirOutcomes) {
     std::int64_t i, j;  // where the player stands
     std::string_view step;
     Outcome outcome;
-    std::string_view err, msg;
+    std::string_view headline, message;
     std::int64_t to_i, to_j;
   };
   const Case cases[] = {
@@ -83,8 +83,8 @@ TEST(GameTest, StepsAndTheirOutcomes) {
     const std::string where =
         std::string(c.step) + " from " + std::to_string(c.i) + "," + std::to_string(c.j);
     EXPECT_STREQ(name(r.outcome), name(c.outcome)) << where;
-    EXPECT_EQ(r.err, c.err) << where;
-    EXPECT_EQ(r.msg, c.msg) << where;
+    EXPECT_EQ(r.headline, c.headline) << where;
+    EXPECT_EQ(r.message, c.message) << where;
     EXPECT_EQ(game.maze().position_i, c.to_i) << where;
     EXPECT_EQ(game.maze().position_j, c.to_j) << where;
     EXPECT_EQ(r.endsGame(), c.outcome == Outcome::Bomb) << where;
@@ -136,7 +136,7 @@ TEST(GameTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
   EXPECT_EQ(game.maze().cell[2][1], PLAYER);
   r = game.move("d");
   EXPECT_EQ(r.outcome, Outcome::LastFlag);
-  EXPECT_EQ(r.err, "Flag! ");
+  EXPECT_EQ(r.headline, "Flag! ");
   EXPECT_TRUE(game.over());
   EXPECT_EQ(game.maze().flag, expected);
   const std::string hex = toHex(expected);
@@ -144,7 +144,7 @@ TEST(GameTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
       "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
   const std::string real =
       "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
-  EXPECT_EQ(r.msg, flagVerdict(expected) ? real : fake);
+  EXPECT_EQ(r.message, flagVerdict(expected) ? real : fake);
 }
 
 TEST(GameTest, ACollectedFlagIsNotCollectedTwice) {

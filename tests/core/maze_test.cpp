@@ -40,16 +40,16 @@ TEST(DrawMazeTest, RowViewsWriteThroughToRowMajorBuffers) {
   m.cell[1][2] = FLAG;
   m.hor[1][2] = 0;
   m.ver[1][2] = 0;
-  EXPECT_EQ(m.c[5], FLAG);
-  EXPECT_EQ(m.h[5], 0);
-  EXPECT_EQ(m.v[5], 0);
+  EXPECT_EQ(m.cell_plane[5], FLAG);
+  EXPECT_EQ(m.hor_plane[5], 0);
+  EXPECT_EQ(m.ver_plane[5], 0);
 }
 
 TEST(DrawMazeTest, MovedMazeKeepsItsViews) {
   Maze first = walledMaze(2, 2);
   Maze moved = std::move(first);
   moved.cell[1][1] = BOMB;
-  EXPECT_EQ(moved.c[3], BOMB);
+  EXPECT_EQ(moved.cell_plane[3], BOMB);
 }
 
 TEST(DrawingTest, FreshTwoByTwo) {

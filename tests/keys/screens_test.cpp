@@ -55,9 +55,10 @@ class KeyPlayScreenTest : public testing::Test {
     const Maze& m = screens.game()->maze();
     const Viewport& v = screens.board().viewport();
     std::vector<char> piece(static_cast<std::size_t>(v.columns));
+    DrawingWindow window;
     std::string shown, drawn;
     for (std::int64_t y = 0; y < v.lines; ++y) {
-      drawingPiece(m, v.top + y, v.left, piece);
+      window.piece(m, v.top + y, v.left, piece);
       drawn += withoutTrailingBlanks(std::string(piece.begin(), piece.end())) + "\n";
       shown += line(static_cast<int>(y)) + "\n";
     }
@@ -93,7 +94,7 @@ TEST_F(KeyPlayScreenTest, TheViewportFollowsThePlayerThroughALargeMaze) {
   RandomLevel level = randomMaze(60, 1);
   const Result<std::string> walk = solveLevel(level.maze);
   ASSERT_TRUE(walk) << walk.why();
-  KeyPlayScreens screens(stdscr, LOOK, Game(std::move(level.maze)), "");
+  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(level.maze)), "", ""});
   screens.draw();
   expectBoardShows(screens, "at the start");
   int moved = 0;
@@ -125,7 +126,7 @@ TEST_F(KeyPlayScreenTest, AResizeRedrawsAroundThePlayer) {
   RandomLevel level = randomMaze(100, 3);
   const Result<std::string> walk = solveLevel(level.maze);
   ASSERT_TRUE(walk) << walk.why();
-  KeyPlayScreens screens(stdscr, LOOK, Game(std::move(level.maze)), "");
+  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(level.maze)), "", ""});
   screens.draw();
   for (std::size_t k = 0; k < walk->size() / 2; ++k) screens.key((*walk)[k]);
   for (const auto& [lines, columns] : {std::pair{12, 40}, {50, 160}, {5, 9}, {24, 80}}) {
@@ -153,7 +154,7 @@ TEST_F(KeyPlayScreenTest, TheStatusLineCountsFlagsAndSaysWhatHappened) {
     int key;
     std::string status;
   } steps[] = {
-      {'w', "Current flags count: 0/2  Sorry, can't move up."},
+      {'w', "Current flags count: 0/2  Sorry, can't move upper."},
       {KEY_LEFT, "Current flags count: 0/2  Sorry, can't move left."},
       {'x', "Current flags count: 0/2  Sorry, can't move left."},  // not a step: nothing changes
       {KEY_RIGHT, "Current flags count: 0/2"},
@@ -161,7 +162,7 @@ TEST_F(KeyPlayScreenTest, TheStatusLineCountsFlagsAndSaysWhatHappened) {
       {'s', "Current flags count: 1/2  Sorry, can't move down."},
   };
   Maze m = levelFromText(text);
-  KeyPlayScreens screens(stdscr, LOOK, Game(std::move(m)), "");
+  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(m)), "", ""});
   screens.draw();
   EXPECT_EQ(line(LINES - 1), "Current flags count: 0/2  arrow keys or w/a/s/d move, q leaves");
   for (const auto& step : steps) {
@@ -181,7 +182,7 @@ TEST_F(KeyPlayScreenTest, ABombEndsTheGameOnScreenAndAgainAfterwards) {
       "+   +   +\n"
       "| B     |\n"
       "+---+---+\n");
-  KeyPlayScreens screens(stdscr, LOOK, Game(std::move(m)), "");
+  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(m)), "", ""});
   screens.draw();
   screens.key(KEY_DOWN);
   const std::string outcome = "The Game is over: boom . You have found a bomb";
@@ -192,11 +193,12 @@ TEST_F(KeyPlayScreenTest, ABombEndsTheGameOnScreenAndAgainAfterwards) {
 }
 
 TEST_F(KeyPlayScreenTest, TheStartQuestionAndTheMenuTakeSingleKeys) {
-  std::vector<char> asked;
-  auto choose = [&asked](char choice) -> Result<Game> {
-    asked.push_back(choice);
-    if (choice == '4') return Failure{"open level2.lvl: No such file or directory"};
-    return Game(corridorLevel(3));
+  std::vector<std::string> asked;
+  auto choose = [&asked](const GameStart& start) -> Result<StartedGame> {
+    const std::string file = std::get<LevelStart>(start).file;
+    asked.push_back(file);
+    if (file == "level2.lvl") return Failure{"open level2.lvl: No such file or directory"};
+    return StartedGame{Game(corridorLevel(3)), "3 3 1", ""};
   };
   {
     KeyPlayScreens screens(stdscr, LOOK, choose);
@@ -211,7 +213,7 @@ TEST_F(KeyPlayScreenTest, TheStartQuestionAndTheMenuTakeSingleKeys) {
     EXPECT_NE(screenText().find("4) Flag level\n>\nInvalid answer"), std::string::npos)
         << screenText();
     screens.key('3');
-    EXPECT_EQ(asked, std::vector<char>{'3'});
+    EXPECT_EQ(asked, std::vector<std::string>{"level1.lvl"});
     EXPECT_EQ(line(0), "+---+---+---+");
     EXPECT_EQ(line(1), "| Y         |");
   }

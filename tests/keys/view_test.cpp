@@ -14,10 +14,11 @@ namespace {
 
 // The drawing as key play puts it together from single characters, line ends added.
 std::string drawnByCharacter(const Maze& m) {
+  DrawingWindow window;
   std::string out;
   for (std::int64_t line = 0; line < 2 * m.rows + 1; ++line) {
     for (std::int64_t column = 0; column < 4 * m.cols + 1; ++column)
-      out += drawingChar(m, line, column);
+      out += window.at(m, line, column);
     out += '\n';
   }
   return out;
@@ -47,10 +48,11 @@ TEST(KeyPlayDrawingTest, BordersAreClosedWhateverTheirBytesHold) {
 
 TEST(KeyPlayDrawingTest, PiecesBeyondTheDrawingAreBlank) {
   const Maze m = walledMaze(1, 1);
+  DrawingWindow window;
   std::vector<char> piece(8);
-  drawingPiece(m, 0, -2, piece);
+  window.piece(m, 0, -2, piece);
   EXPECT_EQ(std::string(piece.begin(), piece.end()), "  +---+ ");
-  drawingPiece(m, 3, 0, piece);
+  window.piece(m, 3, 0, piece);
   EXPECT_EQ(std::string(piece.begin(), piece.end()), "        ");
 }
 

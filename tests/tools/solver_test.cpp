@@ -19,8 +19,8 @@ std::string play(Maze m, const std::string& steps) {
     const MoveResult r = game.move(std::string(1, steps[k]));
     const bool last = k + 1 == steps.size();
     if (r.outcome == Outcome::LastFlag && last) return "won";
-    if (!r.err.empty())
-      return "step " + std::to_string(k) + " '" + steps[k] + "': " + std::string(r.err);
+    if (!r.headline.empty())
+      return "step " + std::to_string(k) + " '" + steps[k] + "': " + std::string(r.headline);
   }
   return "the walk ended with " + std::to_string(game.maze().flags) + " of " +
          std::to_string(game.maze().all_flags) + " flags";
