@@ -13,6 +13,7 @@
 #include "commands.hpp"
 #include "level_file.hpp"
 #include "random_source.hpp"
+#include "result.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -162,29 +163,30 @@ std::string optionValueName(std::string_view option) {
   return option == "--size" ? "N" : "S";
 }
 
-// Reads args into `out`; on a wrong command line, returns what is wrong.
-std::optional<std::string> parse(const Command& command, std::span<const std::string> args,
-                                 Args& out) {
+// The arguments of command; on a wrong command line, what is wrong.
+Result<Args> parse(const Command& command, std::span<const std::string> args) {
+  Args out;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     const bool known =
         std::find(command.options.begin(), command.options.end(), arg) != command.options.end();
     if (known) {
-      if (k + 1 == args.size()) return "option " + arg + " needs a value";
-      if (!out.options.emplace(arg, args[++k]).second) return "option " + arg + " given twice";
+      if (k + 1 == args.size()) return Failure{"option " + arg + " needs a value"};
+      if (!out.options.emplace(arg, args[++k]).second)
+        return Failure{"option " + arg + " given twice"};
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + arg + "'";
+      return Failure{"unknown option '" + arg + "'"};
     } else {
       out.files.push_back(arg);
     }
   }
   const std::size_t files = command.file.empty() ? 0 : 1;
-  if (out.files.size() > files) return "unexpected argument '" + out.files[files] + "'";
-  if (out.files.size() < files) return "missing " + std::string(command.file);
+  if (out.files.size() > files) return Failure{"unexpected argument '" + out.files[files] + "'"};
+  if (out.files.size() < files) return Failure{"missing " + std::string(command.file)};
   for (const std::string_view option : command.options)
     if (option != "--seed" && !out.options.contains(option))
-      return "missing " + std::string(option) + " " + optionValueName(option);
-  return std::nullopt;
+      return Failure{"missing " + std::string(option) + " " + optionValueName(option)};
+  return out;
 }
 
 bool asksForHelp(std::span<const std::string> args) {
@@ -208,9 +210,9 @@ int runTool(std::span<const std::string> args) {
       std::cout << command.help << EXIT_STATUSES;
       return EXIT_DONE;
     }
-    Args parsed;
-    if (auto wrong = parse(command, rest, parsed)) return usage(command.name, *wrong);
-    return command.run(parsed);
+    const Result<Args> parsed = parse(command, rest);
+    if (!parsed) return usage(command.name, parsed.why());
+    return command.run(*parsed);
   }
   std::cerr << "trapwalk-level: unknown command '" << args[0] << "' (see trapwalk-level --help)\n";
   return EXIT_USAGE;

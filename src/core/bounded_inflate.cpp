@@ -24,14 +24,14 @@ BoundedInflater::BoundedInflater(ByteSource input) : input_(std::move(input)) {
   if (got == 1) got += input_(std::span(chunk_).subspan(1));
   ended_ = true;
   if (got < 2 || !validStreamHeader(chunk_[0], chunk_[1])) {
-    failure_ = "the data after the header is not a zlib stream";
+    opened_ = Failure{"the data after the header is not a zlib stream"};
     return;
   }
   // With the header checked here, the deflate data that follows is inflated raw: the trailing
   // Adler-32 checksum, whose failure would be ignored anyway, is then neither computed nor read.
   if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-    failure_ =
-        std::string("cannot start inflating: ") + (stream_.msg ? stream_.msg : "out of memory");
+    opened_ = Failure{std::string("cannot start inflating: ") +
+                      (stream_.msg ? stream_.msg : "out of memory")};
     return;
   }
   valid_ = true;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "result.hpp"
+
 // Fills a buffer with up to its size in bytes of compressed input; returns how many, 0 once the
 // input has ended (or failed: whatever came before stays usable).
 using ByteSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
@@ -26,9 +28,9 @@ class BoundedInflater {
   BoundedInflater(const BoundedInflater&) = delete;
   BoundedInflater& operator=(const BoundedInflater&) = delete;
 
-  // Why nothing can be read: the input does not begin with a valid zlib stream header, or the
-  // inflater could not start. Empty when the stream is open.
-  const std::string& failure() const { return failure_; }
+  // Done when the stream is open; else why nothing can be read: the input does not begin with a
+  // valid zlib stream header, or the inflater could not start.
+  const Result<Done>& opened() const { return opened_; }
 
   // Fills out with the next inflated bytes and returns how many it wrote: fewer than out.size()
   // only once the stream has ended or broken off. Damaged or truncated data and a wrong or
@@ -42,7 +44,7 @@ class BoundedInflater {
   std::array<std::uint8_t, CHUNK> chunk_;
   z_stream stream_{};
   bool valid_ = false;
-  std::string failure_;
+  Result<Done> opened_ = Done{};
   bool ended_ = false;
 };
 

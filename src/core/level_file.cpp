@@ -110,7 +110,7 @@ Result<Level> readLevel(Source& source, const std::string& name) {
   const auto n = static_cast<std::int64_t>(header.rows);
   const auto needed = static_cast<std::size_t>(3 * n * n);
   BoundedInflater level([&](std::span<std::uint8_t> b) { return source(b); });
-  if (!level.failure().empty()) return refuse(level.failure());
+  if (!level.opened()) return refuse(level.opened().why());
   StreamedMaze loaded = LoadMazeStreamed(
       n, [&](std::span<std::uint8_t> b) { return level.read(b); }, header.flags);
   if (loaded.bytes < needed)

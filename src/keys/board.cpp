@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "maze.hpp"
+#include "wrap.hpp"
 
 Board::Board(WINDOW* win, attr_t player) : win_(win), player_(player) {}
 
@@ -22,22 +23,24 @@ void Board::paintStep(const Maze& m, std::int64_t from_i, std::int64_t from_j) {
 }
 
 void Board::paintStatus(std::string_view text, attr_t attr) {
-  const int width = getmaxx(win_);
   const int first = std::max(0, getmaxy(win_) - status_lines_);
   for (int y = first; y < getmaxy(win_); ++y) {
     wmove(win_, y, 0);
     wclrtoeol(win_);
   }
-  // The last column of the last line is left alone: writing there would scroll some terminals.
-  const std::size_t room = static_cast<std::size_t>(std::max(0, width * status_lines_ - 1));
-  text = text.substr(0, std::min(text.size(), room));
   wattrset(win_, attr);
-  for (int y = first; !text.empty() && y < getmaxy(win_); ++y) {
-    const std::string_view piece = text.substr(0, std::min<std::size_t>(text.size(), width));
-    mvwaddnstr(win_, y, 0, piece.data(), static_cast<int>(piece.size()));
-    text.remove_prefix(piece.size());
+  int y = first;
+  for (const std::string_view line : statusLines(text)) {
+    if (y >= getmaxy(win_)) break;
+    mvwaddnstr(win_, y++, 0, line.data(), static_cast<int>(line.size()));
   }
   wattrset(win_, A_NORMAL);
+}
+
+// The last column is left alone: writing at the end of the last line would scroll some
+// terminals.
+std::vector<std::string_view> Board::statusLines(std::string_view text) const {
+  return wrapWords(text, static_cast<std::size_t>(std::max(1, getmaxx(win_) - 1)));
 }
 
 // Whole lines of cells at once: adding them character by character would cost ncurses a wrap and

@@ -24,9 +24,11 @@ class Board {
   // After a step that left cell (from_i, from_j): repaints that cell and the player's, or the
   // whole window when the viewport has to move to keep up.
   void paintStep(const Maze& m, std::int64_t from_i, std::int64_t from_j);
-  // The text at the bottom of the window, starting `status_lines` lines up, cut at the window's
-  // edge and wrapped over those lines.
+  // The text at the bottom of the window, starting `status_lines` lines up, wrapped between words
+  // over those lines; what does not fit is left out.
   void paintStatus(std::string_view text, attr_t attr = A_NORMAL);
+  // The lines that paintStatus shows text in, when there are enough.
+  std::vector<std::string_view> statusLines(std::string_view text) const;
 
   const Viewport& viewport() const { return view_; }
 

@@ -1,10 +1,12 @@
 #include "screens.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "count_line.hpp"
 #include "exit_status.hpp"
 #include "texts.hpp"
+#include "wrap.hpp"
 
 namespace {
 
@@ -80,10 +82,11 @@ void KeyPlayScreens::key(int code) {
 
 // The line dialogue's screen text, its prompt waiting for one key, and the note under it.
 void KeyPlayScreens::drawText(std::string_view text) {
-  mvwaddnstr(win_, 0, 0, text.data(), static_cast<int>(text.size()));
-  if (note_.empty()) return;
-  waddch(win_, '\n');
-  waddnstr(win_, note_.data(), static_cast<int>(note_.size()));
+  const auto width = static_cast<std::size_t>(std::max(1, getmaxx(win_)));
+  int y = 0;
+  for (const std::string_view line : wrapWords(text, width))
+    mvwaddnstr(win_, y++, 0, line.data(), static_cast<int>(line.size()));
+  if (!note_.empty()) mvwaddnstr(win_, y, 0, note_.data(), static_cast<int>(note_.size()));
 }
 
 void KeyPlayScreens::startQuestionKey(int code) {
@@ -163,10 +166,7 @@ void KeyPlayScreens::paintCountAndMessage() {
 // The maze as the game left it, and the outcome under it until a key is pressed.
 void KeyPlayScreens::drawOutcome() {
   const std::string text = outcome_ + std::string(PRESS_A_KEY);
-  const int width = std::max(1, getmaxx(win_));
-  const int lines = static_cast<int>((text.size() + static_cast<std::size_t>(width)) /
-                                     static_cast<std::size_t>(width));
-  board_.paintAll(game_->maze(), lines);
+  board_.paintAll(game_->maze(), static_cast<int>(board_.statusLines(text).size()));
   board_.paintStatus(text, look_.outcome);
 }
 

@@ -15,7 +15,9 @@ StartedGame randomGame(const RandomStart& start) {
 }
 
 Result<StartedGame> levelGame(const LevelStart& start) {
-  Result<Level> level = readLevelFile(start.shipped ? findLevel(start.file) : start.file);
+  const Result<std::string> path = start.shipped ? findLevel(start.file) : start.file;
+  if (!path) return Failure{path.why()};
+  Result<Level> level = readLevelFile(*path);
   if (!level) return Failure{level.why()};
   return StartedGame{Game(std::move(level->maze)), loadLine(level->header), {}};
 }

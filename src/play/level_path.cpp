@@ -1,6 +1,9 @@
 #include "level_path.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,28 +11,52 @@
 #error "the build fixes TRAPWALK_INSTALLED_LEVEL_DIR from the install prefix"
 #endif
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// A file that exists but cannot be read still counts as found: opening it then gives the message
-// that says why, rather than a "no such file" about some other place.
-bool isThere(const std::filesystem::path& path) {
+bool isThere(const fs::path& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+  return fs::exists(path, ignored);
+}
+
+void addOnce(std::vector<std::string>& dirs, const fs::path& dir) {
+  const std::string normal = dir.lexically_normal().string();
+  if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(normal);
+}
+
+// "the working directory, a, b and c".
+std::string listed(const std::vector<std::string>& dirs) {
+  std::string text = "the working directory";
+  for (std::size_t k = 0; k < dirs.size(); ++k)
+    text += (k + 1 == dirs.size() ? " and " : ", ") + dirs[k];
+  return text;
 }
 
 }  // namespace
 
-std::string levelDir(const char* override_dir) {
-  if (override_dir != nullptr && *override_dir != '\0') return override_dir;
-  return TRAPWALK_INSTALLED_LEVEL_DIR;
+std::vector<std::string> levelDirs(const char* override_dir, const std::string& program) {
+  std::vector<std::string> dirs;
+  if (override_dir != nullptr && *override_dir != '\0') addOnce(dirs, override_dir);
+  if (!program.empty()) {
+    const fs::path bin = fs::path(program).parent_path();
+    addOnce(dirs, bin);
+    addOnce(dirs, bin / ".." / "share" / "trapwalk");
+  }
+  addOnce(dirs, TRAPWALK_INSTALLED_LEVEL_DIR);
+  return dirs;
 }
 
-std::string levelPath(const std::string& name, std::string_view level_dir) {
-  if (isThere(name) || level_dir.empty()) return name;
-  const std::filesystem::path installed = std::filesystem::path(level_dir) / name;
-  return isThere(installed) ? installed.string() : name;
+Result<std::string> levelPath(const std::string& name, const std::vector<std::string>& dirs) {
+  if (isThere(name)) return name;
+  for (const std::string& dir : dirs)
+    if (const fs::path path = fs::path(dir) / name; isThere(path)) return path.string();
+  return Failure{"open " + name + ": " + std::strerror(ENOENT) + " (looked in " + listed(dirs) +
+                 "; TRAPWALK_LEVEL_DIR names another folder)"};
 }
 
-std::string findLevel(const std::string& name) {
-  return levelPath(name, levelDir(std::getenv("TRAPWALK_LEVEL_DIR")));
+Result<std::string> findLevel(const std::string& name) {
+  std::error_code unknown;
+  const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+  return levelPath(name, levelDirs(std::getenv("TRAPWALK_LEVEL_DIR"), program.string()));
 }

@@ -169,10 +169,17 @@ TEST(PlacementTest, TheRecordShowsCountsAndTheAccumulatorOfAllFlags) {
     EXPECT_EQ(level.placement.accumulator, foldAllFlags(m));
     EXPECT_EQ(level.placement.bombs, bombs);
     EXPECT_EQ(level.placement.flags, m.all_flags);
-    EXPECT_EQ(placementRecord(level.placement), "\n" + toHex(foldAllFlags(m)) +
-                                                    "\nMines:" + std::to_string(bombs) +
-                                                    " Flags:" + std::to_string(m.all_flags));
   }
+  const struct {
+    std::int64_t seed;
+    std::string record;
+  } records[] = {
+      {0, "\naa98491a2b3e0a7ef274600a4ffd3209\nMines:3 Flags:3"},
+      {1, "\n5d3badd298ab399288a93d66dedb656f\nMines:5 Flags:1"},
+      {2, "\n1547bca5ac8fbd21f5a5d7cd484b7342\nMines:3 Flags:2"},
+  };
+  for (const auto& [seed, record] : records)
+    EXPECT_EQ(placementRecord(randomMaze(6, seed).placement), record) << "seed " << seed;
 }
 
 TEST(PlacementTest, ALogLineIsTheRecordBehindTheLocalDateAndTime) {

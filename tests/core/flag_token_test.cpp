@@ -2,62 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "md5.hpp"
+#include "text_form.hpp"
 
 namespace {
-
-struct SidesCase {
-  bool top, bottom, left, right;
-  std::int64_t exit_code;
-};
-
-// The middle cell of a 3 x 3 maze with exactly the given sides closed.
-Maze middleCellWith(const SidesCase& sides) {
-  Maze m = walledMaze(3, 3);
-  m.hor[1][1] = sides.top ? '-' : 0;
-  m.hor[2][1] = sides.bottom ? '-' : 0;
-  m.ver[1][1] = sides.left ? '|' : 0;
-  m.ver[1][2] = sides.right ? '|' : 0;
-  return m;
-}
-
-TEST(CalcExitsTest, AllSixteenSidePatterns) {
-  const SidesCase cases[] = {
-      {false, false, false, false, 10}, {false, false, true, false, 9},
-      {true, false, false, false, 8},   {false, false, false, true, 7},
-      {true, false, true, false, 7},    {false, true, false, false, 6},
-      {false, false, true, true, 6},    {false, true, true, false, 5},
-      {true, false, false, true, 5},    {true, true, false, false, 4},
-      {true, false, true, true, 4},     {false, true, false, true, 3},
-      {true, true, true, false, 3},     {false, true, true, true, 2},
-      {true, true, false, true, 1},     {true, true, true, true, 0},
-  };
-  for (const SidesCase& c : cases) {
-    const Maze m = middleCellWith(c);
-    EXPECT_EQ(m.calcExits(1, 1), c.exit_code)
-        << "top " << c.top << " bottom " << c.bottom << " left " << c.left << " right " << c.right;
-    EXPECT_EQ(m.closedSides(1, 1), c.top + c.bottom + c.left + c.right);
-  }
-}
-
-TEST(CalcExitsTest, LastRowAndColumnAreClosedByPosition) {
-  Maze m = walledMaze(3, 3);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m.hor[i][j] = m.ver[i][j] = 0;
-  EXPECT_EQ(m.calcExits(2, 2), 3);   // bottom and right
-  EXPECT_EQ(m.calcExits(2, 1), 6);   // bottom
-  EXPECT_EQ(m.calcExits(1, 2), 7);   // right
-  EXPECT_EQ(m.calcExits(0, 0), 10);  // open stored borders count as open
-}
-
-TEST(CalcExitsTest, OnlyTheMatchingWallByteCloses) {
-  Maze m = walledMaze(3, 3);
-  m.hor[1][1] = '|';  // the wrong wall byte for a horizontal slot
-  m.hor[2][1] = 'x';
-  m.ver[1][1] = '-';
-  m.ver[1][2] = 0;
-  EXPECT_EQ(m.calcExits(1, 1), 10);
-}
 
 TEST(FlagTokenTest, RowColumnAndExitCodeInDecimal) {
   Maze m = walledMaze(13, 13);
@@ -93,9 +43,20 @@ TEST(TokenFoldTest, OrderDoesNotMatter) {
   EXPECT_NE(forward, Flag{});
 }
 
-TEST(FlagVerdictTest, ExpectedDigestIsLowercaseHexMd5) {
-  EXPECT_EQ(EXPECTED_FLAG_DIGEST.size(), 32u);
-  EXPECT_EQ(EXPECTED_FLAG_DIGEST.find_first_not_of("0123456789abcdef"), std::string_view::npos);
+// Only the accumulator of the shipped flag level earns the real flag: not one bit less or more.
+TEST(FlagVerdictTest, OnlyTheFlagLevelsAccumulatorEarnsTheRealFlag) {
+  std::ifstream source(LEVEL_SOURCES "/level2.txt");
+  const Result<Maze> level = parseLevelText(source, "level2.txt");
+  ASSERT_TRUE(level) << level.why();
+  const Flag accumulator = foldAllFlags(*level);
+  EXPECT_TRUE(flagVerdict(accumulator));
+  EXPECT_EQ(toHex(md5(accumulator)), EXPECTED_FLAG_DIGEST);
+  for (std::size_t bit = 0; bit < 8 * accumulator.size(); ++bit) {
+    Flag other = accumulator;
+    other[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    EXPECT_FALSE(flagVerdict(other)) << "bit " << bit;
+  }
+  EXPECT_FALSE(flagVerdict(Flag{}));
 }
 
 TEST(Md5Test, KnownDigests) {

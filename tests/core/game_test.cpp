@@ -139,12 +139,10 @@ TEST(GameTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
   EXPECT_EQ(r.headline, "Flag! ");
   EXPECT_TRUE(game.over());
   EXPECT_EQ(game.maze().flag, expected);
-  const std::string hex = toHex(expected);
-  const std::string fake =
-      "You have successfully collected all the flags. Your fake flag is fakeflag{" + hex + "}";
-  const std::string real =
-      "You have successfully collected all the flags. Your flag is qarn{" + hex + "}";
-  EXPECT_EQ(r.message, flagVerdict(expected) ? real : fake);
+  // Not the flag level's accumulator: the fake flag, with these two flags' accumulator.
+  EXPECT_EQ(r.message,
+            "You have successfully collected all the flags. Your fake flag is "
+            "fakeflag{3b9dfb4c865e98223085f0db66f4ac5b}");
 }
 
 TEST(GameTest, ACollectedFlagIsNotCollectedTwice) {

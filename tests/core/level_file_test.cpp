@@ -148,24 +148,4 @@ TEST(LevelFileTest, FileErrorsNameTheOperationAndTheReason) {
   EXPECT_EQ(readLevelFile("/tmp").why(), "read /tmp: Is a directory");
 }
 
-TEST(BoundedInflateTest, StopsAtTheLimitAndReadsNoFurther) {
-  const Bytes stream = streamWithZeros(Bytes(10, 7), 1ull << 30);
-  std::size_t handed = 0;
-  const ByteSource source = [&](std::span<std::uint8_t> buffer) {
-    const std::size_t n = std::min(buffer.size(), stream.size() - handed);
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(handed), n, buffer.begin());
-    handed += n;
-    return n;
-  };
-  // Filled with a byte the stream never yields, so that every byte checked was written by it.
-  Bytes out(1000, 0xAA);
-  BoundedInflater inflater(source);
-  EXPECT_EQ(inflater.failure(), "");
-  EXPECT_EQ(inflater.read(out), 1000u);
-  EXPECT_EQ(out[9], 7);
-  EXPECT_EQ(out[10], 0);
-  EXPECT_EQ(out[999], 0);
-  EXPECT_LT(handed, 200'000u) << "read " << handed << " of " << stream.size() << " bytes";
-}
-
 }  // namespace

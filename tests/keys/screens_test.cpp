@@ -70,6 +70,13 @@ class KeyPlayScreenTest : public testing::Test {
     ASSERT_EQ(mark & A_REVERSE, chtype{A_REVERSE}) << "the player is highlighted " << where;
   }
 
+  // Key play straight into a game on m, with the load line of its level, drawn.
+  static KeyPlayScreens playing(Maze m, std::string load_line = "") {
+    KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(m)), std::move(load_line), ""});
+    screens.draw();
+    return screens;
+  }
+
   static int arrow(char letter) {
     switch (letter) {
       case 'w':
@@ -94,8 +101,7 @@ TEST_F(KeyPlayScreenTest, TheViewportFollowsThePlayerThroughALargeMaze) {
   RandomLevel level = randomMaze(60, 1);
   const Result<std::string> walk = solveLevel(level.maze);
   ASSERT_TRUE(walk) << walk.why();
-  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(level.maze)), "", ""});
-  screens.draw();
+  KeyPlayScreens screens = playing(std::move(level.maze));
   expectBoardShows(screens, "at the start");
   int moved = 0;
   Viewport last = screens.board().viewport();
@@ -126,8 +132,7 @@ TEST_F(KeyPlayScreenTest, AResizeRedrawsAroundThePlayer) {
   RandomLevel level = randomMaze(100, 3);
   const Result<std::string> walk = solveLevel(level.maze);
   ASSERT_TRUE(walk) << walk.why();
-  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(level.maze)), "", ""});
-  screens.draw();
+  KeyPlayScreens screens = playing(std::move(level.maze));
   for (std::size_t k = 0; k < walk->size() / 2; ++k) screens.key((*walk)[k]);
   for (const auto& [lines, columns] : {std::pair{12, 40}, {50, 160}, {5, 9}, {24, 80}}) {
     resizeterm(lines, columns);
@@ -162,8 +167,7 @@ TEST_F(KeyPlayScreenTest, TheStatusLineCountsFlagsAndSaysWhatHappened) {
       {'s', "Current flags count: 1/2  Sorry, can't move down."},
   };
   Maze m = levelFromText(text);
-  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(m)), "", ""});
-  screens.draw();
+  KeyPlayScreens screens = playing(std::move(m));
   EXPECT_EQ(line(LINES - 1), "Current flags count: 0/2  arrow keys or w/a/s/d move, q leaves");
   for (const auto& step : steps) {
     screens.key(step.key);
@@ -182,8 +186,7 @@ TEST_F(KeyPlayScreenTest, ABombEndsTheGameOnScreenAndAgainAfterwards) {
       "+   +   +\n"
       "| B     |\n"
       "+---+---+\n");
-  KeyPlayScreens screens(stdscr, LOOK, StartedGame{Game(std::move(m)), "", ""});
-  screens.draw();
+  KeyPlayScreens screens = playing(std::move(m));
   screens.key(KEY_DOWN);
   const std::string outcome = "The Game is over: boom . You have found a bomb";
   EXPECT_EQ(line(LINES - 1), outcome + "  (press a key)");
@@ -216,6 +219,10 @@ TEST_F(KeyPlayScreenTest, TheStartQuestionAndTheMenuTakeSingleKeys) {
     EXPECT_EQ(asked, std::vector<std::string>{"level1.lvl"});
     EXPECT_EQ(line(0), "+---+---+---+");
     EXPECT_EQ(line(1), "| Y         |");
+    // The level's load line, as the line dialogue prints it before the game, then the hint.
+    EXPECT_NE(line(LINES - 1).find("  3 3 1  arrow keys or w/a/s/d move, q leaves"),
+              std::string::npos)
+        << line(LINES - 1);
   }
   {
     KeyPlayScreens screens(stdscr, LOOK, choose);
@@ -232,6 +239,43 @@ TEST_F(KeyPlayScreenTest, TheStartQuestionAndTheMenuTakeSingleKeys) {
     EXPECT_EQ(screens.farewell().out, out);
     EXPECT_EQ(screens.farewell().status, 0);
   }
+}
+
+// At 80 columns the rules, and at any width the flag message, break between words.
+TEST_F(KeyPlayScreenTest, LongTextsBreakBetweenWords) {
+  KeyPlayScreens menu(
+      stdscr, LOOK, [](const GameStart&) -> Result<StartedGame> { return Failure{"not played"}; });
+  menu.key('y');
+  const std::string rules =
+      "Rules: During the game you should find all the flags and ignore bombs. When you find all "
+      "the flags, you will get secret flag for the task. Warning! All the flags are fake except "
+      "one which you will get only after Game 4 (Flag level).";
+  EXPECT_EQ(line(0) + " " + line(1) + " " + line(2), rules) << screenText();
+  EXPECT_EQ(line(3), "Choose game:");
+
+  const std::string flag_level =
+      "+---+---+\n"
+      "|     F |\n"
+      "+---+---+\n"
+      "|       |\n"
+      "+---+---+\n";
+  for (const int columns : {80, 41, 23}) {
+    resizeterm(24, columns);
+    KeyPlayScreens screens = playing(levelFromText(flag_level));
+    screens.key('d');
+    std::string shown;
+    for (int y = 5; y < LINES; ++y)
+      if (!line(y).empty()) shown += (shown.empty() ? "" : " ") + line(y);
+    EXPECT_TRUE(
+        shown.starts_with("The Game is over: Flag!  You have successfully collected all "
+                          "the flags. Your fake flag is fakeflag{"))
+        << columns << " columns:\n"
+        << screenText();
+    EXPECT_TRUE(shown.ends_with("} (press a key)") || shown.ends_with("}  (press a key)"))
+        << columns << " columns:\n"
+        << screenText();
+  }
+  resizeterm(24, 80);
 }
 
 }  // namespace

@@ -14,18 +14,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "text_source.hpp"
+
 namespace {
 
-// A source that hands out its text in pieces of at most `piece` bytes, as a pipe might.
 LineReader readerOver(std::string text, std::size_t piece) {
-  auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(text), 0);
-  return LineReader([state, piece](char* buffer, std::size_t size) -> long {
-    auto& [all, at] = *state;
-    const std::size_t n = std::min({size, piece, all.size() - at});
-    std::memcpy(buffer, all.data() + at, n);
-    at += n;
-    return static_cast<long>(n);
-  });
+  return LineReader(piecesOf(std::move(text), piece));
 }
 
 std::vector<std::string> allLines(LineReader reader) {
@@ -157,16 +151,7 @@ namespace {
 // Hands out text in pieces of at most `piece` bytes to a reader of the given chunk and limits.
 LineReader limitedReader(std::string text, std::size_t piece, std::size_t chunk,
                          LineReader::Limits limits) {
-  auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(text), 0);
-  LineReader reader(
-      [state, piece](char* buffer, std::size_t size) -> long {
-        auto& [all, at] = *state;
-        const std::size_t n = std::min({size, piece, all.size() - at});
-        std::memcpy(buffer, all.data() + at, n);
-        at += n;
-        return static_cast<long>(n);
-      },
-      chunk);
+  LineReader reader(piecesOf(std::move(text), piece), chunk);
   reader.setLimits(limits);
   return reader;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "child_process.hpp"
@@ -44,20 +45,30 @@ TEST(TranscriptTest, StartBannerAndMenu) {
   }
 }
 
-// The texts the transcripts expect, checked against their known sizes so that a slip in this
-// test's own copy shows up here and not as a mystery in every transcript.
+// The banner and the menu have their known sizes, as the game prints them and as this test's own
+// copy holds them: a slip in the copy shows up here and not as a mystery in every transcript.
 TEST(TranscriptTest, BannerAndMenuHaveTheirExactLengths) {
+  EXPECT_EQ(runWith("N\n").out.size(), 268u + 6u) << "the banner and \"Bye!\\n\\n\"";
+  EXPECT_EQ(runWith("y\n").out.size(), 268u + 322u + 1u) << "the banner, the menu and a line end";
   EXPECT_EQ(BANNER.size(), 268u);
   EXPECT_EQ(MENU.size(), 322u);
 }
 
 using MissingLevelFileTest = ScratchDirTest;
 
-TEST_F(MissingLevelFileTest, StopsWithStatusTwo) {
+// A copy of the game with no levels beside it, run where there are none either.
+TEST_F(MissingLevelFileTest, StopsWithStatusTwoNamingWhereTheGameLooked) {
+  std::filesystem::create_directory(dir_ + "/bin");
+  const std::string game = dir_ + "/bin/trapwalk";
+  std::filesystem::copy_file(TRAPWALK_BIN, game);
   for (const auto& [choice, file] : {std::pair{"3", "level1.lvl"}, std::pair{"4", "level2.lvl"}}) {
-    const RunResult r = runWith(std::string("y\n") + choice + "\n", dir_);
+    const RunResult r = runWith(std::string("y\n") + choice + "\n", dir_, game);
     EXPECT_EQ(r.out, BANNER + MENU);
-    EXPECT_EQ(r.err, std::string("open ") + file + ": No such file or directory\n");
+    EXPECT_TRUE(r.err.starts_with(std::string("open ") + file +
+                                  ": No such file or directory (looked in the working directory, " +
+                                  dir_ + "/bin, " + dir_ + "/share/trapwalk and "))
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("; TRAPWALK_LEVEL_DIR names another folder)\n")) << r.err;
     EXPECT_EQ(r.status, 2);
   }
 }

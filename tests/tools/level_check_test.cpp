@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "flag_count_texts.hpp"
 #include "level_fixtures.hpp"
 #include "solver.hpp"
 #include "text_form.hpp"
@@ -43,7 +44,7 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
        "| B     |\n"
        "+---+---+\n",
        3,
-       {"the level's flag count is 3 but 1 cell holds a flag, so no game on it ends with a flag"}},
+       {countAboveCells(3)}},
       {"fewer flags counted than cells",
        "+---+---+\n"
        "|     F |\n"
@@ -51,8 +52,7 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
        "| F     |\n"
        "+---+---+\n",
        1,
-       {"the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
-        "flag is collected"}},
+       {countBelowCells(1, 2)}},
       {"no flags",
        "+---+---+\n"
        "|     B |\n"
@@ -90,8 +90,7 @@ TEST(LevelCheckTest, WarnsAboutWhatPlaysOddly) {
        "| F   F |\n"
        "+---+---+\n",
        1,
-       {"the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
-        "flag is collected",
+       {countBelowCells(1, 2),
         "cell (0, 1) holds the unusual code 0xff: the player can stand on it, and it is neither "
         "flag nor bomb"}},
       {"a flag on the start cell",

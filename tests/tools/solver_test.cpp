@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "carving.hpp"
+#include "flag_count_texts.hpp"
 #include "game.hpp"
 #include "level_fixtures.hpp"
 #include "text_form.hpp"
@@ -142,15 +143,13 @@ TEST(SolverTest, SaysWhyNoWalkWins) {
        "+---+   +\n"
        "|       |\n"
        "+---+---+\n",
-       2, "the level's flag count is 2 but 1 cell holds a flag, so no game on it ends with a flag"},
+       2, countAboveCells(2)},
       {"+---+---+\n"
        "|     F |\n"
        "+---+   +\n"
        "| F     |\n"
        "+---+---+\n",
-       1,
-       "the level's flag count is 1 but 2 cells hold a flag, so a game on it ends before every "
-       "flag is collected"},
+       1, countBelowCells(1, 2)},
   };
   for (const Case& c : cases) {
     Maze m = levelFromText(c.text);
