@@ -7,7 +7,7 @@
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
-#include "key_play_screens.hpp"
+#include "screens.hpp"
 
 namespace {
 
@@ -58,7 +58,7 @@ void show() {
 void BM_KeyPlayStep(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, std::move(play.game), "");
+  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
   screens.draw();
   show();
   bool out = true;
@@ -76,7 +76,7 @@ BENCHMARK(BM_KeyPlayStep)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 void BM_KeyPlayWholeScreen(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, std::move(play.game), "");
+  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
   for (auto _ : state) {
     screens.draw();
     clearok(curscr, TRUE);

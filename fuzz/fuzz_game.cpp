@@ -108,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ontoFlag =
         to && inside(m, to->first, to->second) && m.cell[to->first][to->second] == FLAG;
     const MoveResult r = game.move(step);
-    check(isRefusal(r) == refusalText(r.err), "a refusal and only a refusal has a refusal's text");
+    check(isRefusal(r) == refusalText(r.headline),
+          "a refusal and only a refusal has a refusal's text");
     if (isRefusal(r)) {
-      check(r.msg.empty(), "a refusal has no message");
+      check(r.message.empty(), "a refusal has no message");
       check(stateOf(m) == before, "a refused step changes nothing");
     } else {
       check(!to || (m.position_i == to->first && m.position_j == to->second),
@@ -121,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(inside(m, m.position_i, m.position_j), "the player stays on the grid");
     check(m.flags <= ontoFlags, "only flags stepped on are counted");
     check(planeOf(m.hor) == hor && planeOf(m.ver) == ver, "no step changes a wall");
-    check((r.err == BOOM) == (r.outcome == Outcome::Bomb), "a bomb and only a bomb is boom");
-    check((r.err == LAST_FLAG) == (r.outcome == Outcome::LastFlag), "the last flag's text");
+    check((r.headline == BOOM) == (r.outcome == Outcome::Bomb), "a bomb and only a bomb is boom");
+    check((r.headline == LAST_FLAG) == (r.outcome == Outcome::LastFlag), "the last flag's text");
     if (r.endsGame()) {
       check(game.over(), "a game that ended is over");
       break;
     }
-    check(r.err.empty() || isRefusal(r), "errors are refusals, a bomb or the last flag");
+    check(r.headline.empty() || isRefusal(r), "headlines are refusals, a bomb or the last flag");
     checkDrawing(m, drawing);
   }
   return 0;

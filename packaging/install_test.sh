@@ -1,8 +1,9 @@
 #!/bin/bash
 # install_test.sh BUILD_DIR [CMAKE]: installs the build in BUILD_DIR into a scratch prefix and
-# plays the installed game from an unrelated folder: the levels come from the installed folder, a
-# level in the working directory still comes first, and a level found nowhere is reported as the
-# working-directory file.
+# plays the installed game from an unrelated folder without any environment variable: the levels
+# come from the prefix's share/trapwalk beside the game's bin, a level in the working directory
+# still comes first, a level found nowhere is reported with the folders searched, and removing
+# what the install manifest lists, then its empty folders, leaves nothing behind.
 set -u
 build=$(cd "$1" && pwd) || exit 1
 cmake=${2:-cmake}
@@ -38,7 +39,7 @@ levels=$prefix/share/trapwalk
 # play CHOICE: the installed game's output for the menu choice and the flag level's winning walk.
 play() {
   { printf 'y\n%s\n' "$1"; "$prefix/bin/trapwalk-level" solve "$levels/level2.lvl"; } |
-    TRAPWALK_LEVEL_DIR=$levels "$prefix/bin/trapwalk" 2>&1
+    env -u TRAPWALK_LEVEL_DIR "$prefix/bin/trapwalk" 2>&1
 }
 
 play 4 | grep -q 'Your flag is qarn{' || fail "the installed flag level was not won"
@@ -48,9 +49,19 @@ cp "$levels/level1.lvl" level2.lvl
 play 4 | grep -qE '(^|> )5 5 3$' || fail "the working directory's level2.lvl was not the one loaded"
 rm level2.lvl
 
-out=$(printf 'y\n4\n' | TRAPWALK_LEVEL_DIR=$scratch/empty "$prefix/bin/trapwalk" 2>&1 >/dev/null)
+# A copy of the game in a folder of its own, with no levels beside it or in a share/ next to it.
+mkdir -p "$scratch/bare/bin"
+cp "$prefix/bin/trapwalk" "$scratch/bare/bin/"
+out=$(printf 'y\n4\n' | TRAPWALK_LEVEL_DIR=$scratch/empty "$scratch/bare/bin/trapwalk" 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 2 ] || fail "a level found nowhere ended with status $status, not 2"
-printf '%s\n' "$out" | grep -qx 'open level2.lvl: No such file or directory' ||
-  fail "a level found nowhere was not reported as the working-directory file: $out"
+case $out in
+  "open level2.lvl: No such file or directory (looked in the working directory, $scratch/empty, $scratch/bare/bin, $scratch/bare/share/trapwalk and "*"; TRAPWALK_LEVEL_DIR names another folder)") ;;
+  *) fail "a level found nowhere did not name the folders searched: $out" ;;
+esac
+
+# Uninstalling as the README says: the files of the manifest, then the folders they leave empty.
+xargs rm -f <"$manifest"
+xargs -n1 dirname <"$manifest" | sort -u | xargs rmdir -p --ignore-fail-on-non-empty 2>/dev/null
+[ ! -e "$prefix" ] || fail "uninstalling left behind: $(cd "$prefix" && find . | tr '\n' ' ')"
 exit $failed

@@ -2,11 +2,11 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <climits>
 #include <vector>
 
 #include "level_file.hpp"
+#include "whole_number.hpp"
 
 namespace {
 
@@ -53,16 +53,6 @@ constexpr option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole decimal number within [low, high], or nothing.
-std::optional<std::int64_t> number(std::string_view text, std::int64_t low, std::int64_t high) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || at != end || value < low || value > high)
-    return std::nullopt;
-  return value;
-}
-
 // The long name of an option, for messages: "--random".
 std::string longName(int code) {
   for (const option& o : LONG_OPTIONS)
@@ -86,7 +76,7 @@ constexpr Rule RULES[] = {
 Result<std::int64_t> value(int code) {
   for (const Rule& rule : RULES) {
     if (rule.code != code) continue;
-    if (const auto n = number(optarg, rule.low, rule.high)) return *n;
+    if (const auto n = wholeNumber(optarg, rule.low, rule.high)) return *n;
     return Failure{longName(code) + " must be " + std::string(rule.what) + ", not '" + optarg +
                    "'"};
   }

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "exit_status.hpp"
 #include "result.hpp"
-
-inline constexpr int EXIT_USAGE = 64;
 
 struct Options {
   bool keys = false;

@@ -1,12 +1,15 @@
-// The command line picks a front end: the line dialogue, or key play with --keys.
+// The command line picks a front end: the line dialogue, or key play with --keys. The front end
+// returns the exit status; only here does the process end.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "cli.hpp"
+#include "games.hpp"
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
 #include "random_source.hpp"
@@ -21,21 +24,30 @@ LineLimits lineLimits(const Options& o) {
   return limits;
 }
 
+// The game the command line names, to play at once; none for the start question and the menu.
+std::optional<GameStart> firstGame(const Options& o) {
+  if (o.level) return LevelStart{*o.level, false};
+  if (o.random_size) return RandomStart{*o.random_size, o.seed ? *o.seed : clockSeed()};
+  return std::nullopt;
+}
+
+// --help and --version.
+int show(std::string_view text) {
+  Console io(STDIN_FILENO, STDOUT_FILENO);
+  io.write(text);
+  return io.finish(EXIT_DONE);
+}
+
 int playLines(const Options& o) {
   Console io(STDIN_FILENO, STDOUT_FILENO, lineLimits(o));
   try {
-    if (o.level)
-      playLevelFile(io, *o.level);
-    else if (o.random_size)
-      play_random_game(io, *o.random_size, o.seed ? *o.seed : clockSeed());
-    else
-      screen_enter(io);
+    return playLineDialogue(io, firstGame(o));
   } catch (const std::bad_alloc&) {
     // A line can be as long as the input is: an endless one ends here, with a message, instead
     // of in an abort.
-    Console::fail("out of memory", 1);
+    io.complain("out of memory");
+    return EXIT_IO_FAILED;
   }
-  return 0;
 }
 
 }  // namespace
@@ -47,18 +59,17 @@ int main(int argc, char** argv) {
   const Result<CommandLine> command =
       parseCommandLine(std::span(argv, static_cast<std::size_t>(argc)));
   if (!command) {
-    Console::fail("trapwalk: " + command.why() + " (see trapwalk --help)", EXIT_USAGE);
+    writeLine(STDERR_FILENO, "trapwalk: " + command.why() + " (see trapwalk --help)");
+    return EXIT_USAGE;
   }
   switch (command->action) {
     case Action::Help:
-      Console(STDIN_FILENO, STDOUT_FILENO).write(usageText());
-      return 0;
+      return show(usageText());
     case Action::Version:
-      Console(STDIN_FILENO, STDOUT_FILENO).write(versionLine());
-      return 0;
+      return show(versionLine());
     case Action::Play:
       break;
   }
-  if (command->options.keys) return playKeys(command->options);
+  if (command->options.keys) return playKeys(firstGame(command->options));
   return playLines(command->options);
 }

@@ -1,12 +1,11 @@
 // The game's command line run as a user runs it: what each form plays or prints, and its status.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "carving.hpp"
 #include "child_process.hpp"
-#include "game.hpp"
 #include "level_fixtures.hpp"
 
 namespace {
@@ -51,8 +50,14 @@ TEST(CommandLineRunTest, HelpVersionAndWrongCommandLines) {
 TEST(CommandLineRunTest, HelpListsEveryOptionOnce) {
   const std::string help = trapwalk({"--help"}).out;
   for (const char* option : {"--random N", "--seed S", "--keys", "--idle-timeout SECONDS",
-                             "--max-line BYTES", "--help", "--version", "LEVEL.lvl"})
-    EXPECT_NE(help.find(option), std::string::npos) << option;
+                             "--max-line BYTES", "--help", "--version", "LEVEL.lvl"}) {
+    // An entry starts its line with two blanks and names its option before the description.
+    int entries = 0;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+      entries += line.starts_with("  ") && line.substr(0, 30).find(option) != std::string::npos;
+    EXPECT_EQ(entries, 1) << option << " in\n" << help;
+  }
 }
 
 TEST(CommandLineRunTest, ALevelFileIsPlayedAtOnceAfterItsLoadLine) {
@@ -72,11 +77,24 @@ TEST(CommandLineRunTest, ARandomMazeComesFromItsSeed) {
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.out, again.out);
 
-  RandomLevel level = randomMaze(7, -12);
-  const std::string record = placementRecord(level.placement) + "\n";
-  const Game game(std::move(level.maze));
-  EXPECT_TRUE(first.out.starts_with(game.maze().String() + "\nCurrent flags count: 0/" +
-                                    std::to_string(game.maze().all_flags) + "\n"))
+  const std::string record = "\n77a7927a6476312ed5e0ee281392c24e\nMines:5 Flags:1\n";
+  EXPECT_TRUE(
+      first.out.starts_with("+---+---+---+---+---+---+---+\n"
+                            "| Y     |                   |\n"
+                            "+   +---+   +   +---+---+   +\n"
+                            "|           |       |   |   |\n"
+                            "+   +---+---+---+   +   +   +\n"
+                            "|       |       |   |   |   |\n"
+                            "+---+   +   +---+   +   +---+\n"
+                            "|       |   |       |       |\n"
+                            "+   +---+   +   +---+---+   +\n"
+                            "|   |       |           |   |\n"
+                            "+   +   +   +---+---+   +   +\n"
+                            "|       |   |       |       |\n"
+                            "+---+---+   +   +   +---+---+\n"
+                            "|               |           |\n"
+                            "+---+---+---+---+---+---+---+\n"
+                            "\nCurrent flags count: 0/1\n"))
       << first.out;
   // Behind the local date and time, the record of this very maze.
   EXPECT_EQ(first.err.substr(first.err.size() - std::min(first.err.size(), record.size())), record);

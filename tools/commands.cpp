@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <optional>
 
 #include "carving.hpp"
 #include "files.hpp"
@@ -26,13 +25,10 @@ int fail(const std::string& line, int status = EXIT_FAILED) {
   return status;
 }
 
-// The level in file as the game would load it; on a refusal, the game's own reason is reported.
-std::optional<Maze> loadLevel(const std::string& file) {
+// The level in file as the game would load it; a refusal is the game's own reason.
+Result<Maze> loadLevel(const std::string& file) {
   Result<Level> level = readLevelFile(file);
-  if (!level) {
-    fail(level.why());
-    return std::nullopt;
-  }
+  if (!level) return Failure{level.why()};
   return std::move(level->maze);
 }
 
@@ -45,17 +41,17 @@ int writeLevel(const Maze& m, const std::string& output) {
 
 int buildLevel(const std::string& source, const std::string& output) {
   InputFile file(source);
-  if (!file.error().empty()) return fail(file.error());
+  if (!file.status()) return fail(file.status().why());
   std::istream in(&file);
   const Result<Maze> level = parseLevelText(in, source);
-  if (!file.error().empty()) return fail(file.error());
+  if (!file.status()) return fail(file.status().why());
   if (!level) return fail(level.why());
   return writeLevel(*level, output);
 }
 
 int showLevel(const std::string& file) {
-  const std::optional<Maze> m = loadLevel(file);
-  if (!m) return EXIT_FAILED;
+  const Result<Maze> m = loadLevel(file);
+  if (!m) return fail(m.why());
   if (const auto count = checkFlagCount(*m, cellsHolding(*m, FLAG)); !count)
     std::cerr << file << ": warning: " << count.why()
               << "; the text form keeps no count, build counts the flag cells\n";
@@ -64,8 +60,8 @@ int showLevel(const std::string& file) {
 }
 
 int checkLevel(const std::string& file) {
-  const std::optional<Maze> m = loadLevel(file);
-  if (!m) return EXIT_FAILED;
+  const Result<Maze> m = loadLevel(file);
+  if (!m) return fail(m.why());
   const std::vector<std::string> warnings = levelWarnings(*m);
   for (const std::string& warning : warnings) std::cout << file << ": warning: " << warning << '\n';
   if (!warnings.empty()) return EXIT_FINDINGS;
@@ -75,8 +71,8 @@ int checkLevel(const std::string& file) {
 }
 
 int solveLevelFile(const std::string& file) {
-  const std::optional<Maze> m = loadLevel(file);
-  if (!m) return EXIT_FAILED;
+  const Result<Maze> m = loadLevel(file);
+  if (!m) return fail(m.why());
   const Result<std::string> walk = solveLevel(*m);
   if (!walk) return fail(file + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
   std::string out;
@@ -90,8 +86,8 @@ int solveLevelFile(const std::string& file) {
 }
 
 int flagOfLevel(const std::string& file) {
-  const std::optional<Maze> m = loadLevel(file);
-  if (!m) return EXIT_FAILED;
+  const Result<Maze> m = loadLevel(file);
+  if (!m) return fail(m.why());
   if (const auto ending = checkFlagEnding(*m); !ending)
     return fail(file + ": " + ending.why(), EXIT_FINDINGS);
   const Flag accumulator = foldAllFlags(*m);

@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int EXIT_DONE = 0;
-inline constexpr int EXIT_FINDINGS = 1;  // check: warnings; solve and flag: no flag ending
-inline constexpr int EXIT_FAILED = 2;    // a file unreadable, unwritable, refused or malformed
-inline constexpr int EXIT_USAGE = 64;    // a wrong command line
+#include "exit_status.hpp"
 
 int buildLevel(const std::string& source, const std::string& output);
 int showLevel(const std::string& file);

@@ -16,7 +16,7 @@ std::string failure(const char* operation, const std::string& path) {
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) error_ = failure("open", path);
+  if (fd_ < 0) status_ = Failure{failure("open", path)};
 }
 
 InputFile::~InputFile() {
@@ -28,7 +28,7 @@ InputFile::int_type InputFile::underflow() {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = failure("read", path_);
+    if (got < 0) status_ = Failure{failure("read", path_)};
     if (got <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(buffer_[0]);

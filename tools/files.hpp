@@ -17,8 +17,9 @@ class InputFile : public std::streambuf {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Empty while the file is open and has read without error.
-  const std::string& error() const { return error_; }
+  // Done while the file is open and has read without error; else the failed operation, the
+  // file and the reason.
+  const Result<Done>& status() const { return status_; }
 
  protected:
   int_type underflow() override;
@@ -26,7 +27,7 @@ class InputFile : public std::streambuf {
  private:
   std::string path_;
   int fd_ = -1;
-  std::string error_;
+  Result<Done> status_ = Done{};
   char buffer_[1 << 16];
 };
 

@@ -1,7 +1,7 @@
 // trapwalk-level: authoring, checking, solving and making level files for trapwalk. This file
 // reads the command line; commands.cpp does the work.
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -13,6 +13,8 @@
 #include "commands.hpp"
 #include "level_file.hpp"
 #include "random_source.hpp"
+#include "result.hpp"
+#include "whole_number.hpp"
 
 namespace {
 
@@ -99,8 +101,8 @@ constexpr std::string_view FLAG_HELP =
     "\n"
     "Prints the message a game on the level ends with once every flag is collected, as this\n"
     "build of the game prints it, and on a second line the MD5 digest of the collected flags'\n"
-    "accumulator: the EXPECTED_FLAG_DIGEST (src/flag_token.hpp) under which that flag is the\n"
-    "real one.\n"
+    "accumulator: the EXPECTED_FLAG_DIGEST (src/core/flag_token.hpp) under which that flag is\n"
+    "the real one.\n"
     "\n";
 
 constexpr std::string_view RANDOM_HELP =
@@ -131,21 +133,12 @@ int usage(std::string_view command, const std::string& what) {
   return EXIT_USAGE;
 }
 
-// A whole decimal number within [low, high], or nothing.
-std::optional<std::int64_t> number(const std::string& text, std::int64_t low, std::int64_t high) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || value < low || value > high) return std::nullopt;
-  return value;
-}
-
 int runRandom(const Args& args) {
-  const auto size = number(args.options.at("--size"), 1, MAX_LEVEL_SIDE);
+  const auto size = wholeNumber(args.options.at("--size"), 1, MAX_LEVEL_SIDE);
   if (!size) return usage("random", "--size must be a whole number from 1 to 4096");
   std::int64_t seed = clockSeed();
   if (auto given = args.options.find("--seed"); given != args.options.end()) {
-    const auto parsed = number(given->second, INT64_MIN, INT64_MAX);
+    const auto parsed = wholeNumber(given->second, INT64_MIN, INT64_MAX);
     if (!parsed) return usage("random", "--seed must be a signed 64-bit whole number");
     seed = *parsed;
   }
@@ -170,29 +163,30 @@ std::string optionValueName(std::string_view option) {
   return option == "--size" ? "N" : "S";
 }
 
-// Reads args into `out`; on a wrong command line, returns what is wrong.
-std::optional<std::string> parse(const Command& command, std::span<const std::string> args,
-                                 Args& out) {
+// The arguments of command; on a wrong command line, what is wrong.
+Result<Args> parse(const Command& command, std::span<const std::string> args) {
+  Args out;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     const bool known =
         std::find(command.options.begin(), command.options.end(), arg) != command.options.end();
     if (known) {
-      if (k + 1 == args.size()) return "option " + arg + " needs a value";
-      if (!out.options.emplace(arg, args[++k]).second) return "option " + arg + " given twice";
+      if (k + 1 == args.size()) return Failure{"option " + arg + " needs a value"};
+      if (!out.options.emplace(arg, args[++k]).second)
+        return Failure{"option " + arg + " given twice"};
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + arg + "'";
+      return Failure{"unknown option '" + arg + "'"};
     } else {
       out.files.push_back(arg);
     }
   }
   const std::size_t files = command.file.empty() ? 0 : 1;
-  if (out.files.size() > files) return "unexpected argument '" + out.files[files] + "'";
-  if (out.files.size() < files) return "missing " + std::string(command.file);
+  if (out.files.size() > files) return Failure{"unexpected argument '" + out.files[files] + "'"};
+  if (out.files.size() < files) return Failure{"missing " + std::string(command.file)};
   for (const std::string_view option : command.options)
     if (option != "--seed" && !out.options.contains(option))
-      return "missing " + std::string(option) + " " + optionValueName(option);
-  return std::nullopt;
+      return Failure{"missing " + std::string(option) + " " + optionValueName(option)};
+  return out;
 }
 
 bool asksForHelp(std::span<const std::string> args) {
@@ -216,9 +210,9 @@ int runTool(std::span<const std::string> args) {
       std::cout << command.help << EXIT_STATUSES;
       return EXIT_DONE;
     }
-    Args parsed;
-    if (auto wrong = parse(command, rest, parsed)) return usage(command.name, *wrong);
-    return command.run(parsed);
+    const Result<Args> parsed = parse(command, rest);
+    if (!parsed) return usage(command.name, parsed.why());
+    return command.run(*parsed);
   }
   std::cerr << "trapwalk-level: unknown command '" << args[0] << "' (see trapwalk-level --help)\n";
   return EXIT_USAGE;

@@ -213,20 +213,14 @@ Result<Maze> parseLevelText(std::istream& in, const std::string& name) {
   return Parser(in, name).run();
 }
 
+// The game's own drawing, with what each cell holds written over the middle of the cell.
 void writeLevelText(const Maze& m, std::ostream& out) {
-  std::string line;
-  for (std::int64_t r = 0; r <= m.rows; ++r) {
-    line.clear();
-    for (std::int64_t j = 0; j < m.cols; ++j)
-      line += r == 0 || r == m.rows || m.closedTop(r, j) ? "+---" : "+   ";
-    line += "+\n";
-    if (r < m.rows) {
-      for (std::int64_t j = 0; j < m.cols; ++j) {
-        line += j == 0 || m.closedLeft(r, j) ? '|' : ' ';
-        line += cellMark(m.cell[r][j]);
-      }
-      line += "|\n";
-    }
+  std::string line(m.lineSize(), ' ');
+  for (std::size_t k = 0; k < m.lineCount(); ++k) {
+    m.drawLine(k, line.data());
+    if (k % 2 == 1)
+      for (std::int64_t j = 0; j < m.cols; ++j)
+        line.replace(static_cast<std::size_t>(4 * j + 1), 3, cellMark(m.cell[k / 2][j]));
     out << line;
   }
 }

@@ -1,0 +1,169 @@
+#include "level_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "bounded_inflate.hpp"
+
+namespace {
+
+// Reads into buffer until it is full or the input ends. A read error ends the input like its
+// end does; its errno is kept so a refusal can name it.
+class FileSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t operator()(std::span<std::uint8_t> buffer) {
+    std::size_t got = 0;
+    while (got < buffer.size() && !ended_) {
+      const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+      if (n > 0)
+        got += static_cast<std::size_t>(n);
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else {
+        ended_ = true;
+        if (n < 0) error_ = errno;
+      }
+    }
+    return got;
+  }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+class MemorySource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+  std::size_t operator()(std::span<std::uint8_t> buffer) {
+    const std::size_t n = std::min(buffer.size(), rest_.size());
+    std::copy_n(rest_.begin(), n, buffer.begin());
+    rest_ = rest_.subspan(n);
+    return n;
+  }
+  int error() const { return 0; }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& b) {
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// Field by field, in file order; bytes beyond the end of the file stay zero.
+template <typename Source>
+LevelHeader readHeader(Source& source) {
+  LevelHeader header;
+  std::array<std::uint8_t, 4> cols{}, rows{}, flags{};
+  source(header.b1);
+  source(header.bsTimestamp);
+  source(cols);
+  source(rows);
+  source(flags);
+  header.cols = littleEndian(cols);
+  header.rows = littleEndian(rows);
+  header.flags = littleEndian(flags);
+  return header;
+}
+
+// Sizes the grid can be built for.
+Result<Done> checkSize(const LevelHeader& h) {
+  if (h.rows != h.cols)
+    return Failure{"the level is not square: " + std::to_string(h.rows) + " rows, " +
+                   std::to_string(h.cols) + " columns"};
+  if (h.rows == 0) return Failure{"the level has no cells (side 0)"};
+  if (h.rows > MAX_LEVEL_SIDE)
+    return Failure{"side " + std::to_string(h.rows) + " is larger than " +
+                   std::to_string(MAX_LEVEL_SIDE)};
+  return Done{};
+}
+
+// A step up from row 0 or left from column 0 must meet a wall, or it would leave the grid.
+Result<Done> checkBorder(const Maze& m) {
+  for (std::int64_t j = 0; j < m.cols; ++j)
+    if (m.hor[0][j] != HOR_WALL)
+      return Failure{"the top border is open above cell (0, " + std::to_string(j) + ")"};
+  for (std::int64_t i = 0; i < m.rows; ++i)
+    if (m.ver[i][0] != VER_WALL)
+      return Failure{"the left border is open beside cell (" + std::to_string(i) + ", 0)"};
+  return Done{};
+}
+
+template <typename Source>
+Result<Level> readLevel(Source& source, const std::string& name) {
+  const LevelHeader header = readHeader(source);
+  // A read error is the real reason whatever check it then trips.
+  auto refuse = [&](const std::string& why) {
+    return Failure{source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
+                                       : name + ": " + why};
+  };
+  if (const auto size = checkSize(header); !size) return refuse(size.why());
+
+  const auto n = static_cast<std::int64_t>(header.rows);
+  const auto needed = static_cast<std::size_t>(3 * n * n);
+  BoundedInflater level([&](std::span<std::uint8_t> b) { return source(b); });
+  if (!level.opened()) return refuse(level.opened().why());
+  StreamedMaze loaded = LoadMazeStreamed(
+      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, header.flags);
+  if (loaded.bytes < needed)
+    return refuse("the level data is too short: " + std::to_string(loaded.bytes) + " of " +
+                  std::to_string(needed) + " bytes");
+
+  Maze& maze = *loaded.maze;
+  if (const auto border = checkBorder(maze); !border) return refuse(border.why());
+  return Level{header, std::move(maze)};
+}
+
+}  // namespace
+
+std::string loadLine(const LevelHeader& h) {
+  return std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags);
+}
+
+Result<Level> readLevelFile(const std::string& filename) {
+  int fd;
+  do fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure{"open " + filename + ": " + std::strerror(errno)};
+  FileSource source(fd);
+  Result<Level> level = readLevel(source, filename);
+  ::close(fd);
+  return level;
+}
+
+Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
+  MemorySource source(bytes);
+  return readLevel(source, name);
+}
+
+std::vector<std::uint8_t> levelDataOf(const Maze& m) {
+  std::vector<std::uint8_t> data;
+  data.reserve(static_cast<std::size_t>(3 * m.rows * m.cols));
+  for (const std::vector<RowView>* plane : {&m.hor, &m.cell, &m.ver})
+    for (std::int64_t j = 0; j < m.cols; ++j)
+      for (std::int64_t i = 0; i < m.rows; ++i) data.push_back((*plane)[i][j]);
+  return data;
+}
+
+std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags) {
+  std::vector<std::uint8_t> file(LEVEL_HEADER_SIZE, 0);
+  auto put = [&](std::size_t at, std::uint64_t value) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+  };
+  put(20, static_cast<std::uint64_t>(m.cols));
+  put(24, static_cast<std::uint64_t>(m.rows));
+  put(28, flags);
+  // Level 6, zlib's default: level 9 spends minutes on the long runs of wall bytes that a
+  // 4096 x 4096 level holds, for a file a tenth smaller.
+  const std::vector<std::uint8_t> stream = deflateStream(levelDataOf(m), 6);
+  file.insert(file.end(), stream.begin(), stream.end());
+  return file;
+}

@@ -1,0 +1,61 @@
+// The player's texts, each written once: the line dialogue prints them byte for byte, key play
+// shows them on its screens, and the game's outcomes carry the rule's words.
+#pragma once
+
+#include <string_view>
+
+// The start question.
+inline constexpr std::string_view START_BANNER =
+    "\n"
+    " ____________________________________________\n"
+    "< Would you like to play a trapwalk game? >\n"
+    " --------------------------------------------\n"
+    "        \\   ^__^\n"
+    "         \\  (oo)\\_______\n"
+    "            (__)\\       )\\/\\\n"
+    "                ||----w |\n"
+    "                ||     ||\n"
+    "> (y/N) ";
+
+// The rules and the menu of the four games (games.hpp says how each starts), with its prompt.
+inline constexpr std::string_view GAME_MENU =
+    "Rules: During the game you should find all the flags and ignore bombs. When you find all the "
+    "flags, you will get secret flag for the task. Warning! All the flags are fake except one "
+    "which you will get only after Game 4 (Flag level).\n"
+    "Choose game:\n"
+    "1) Random maze (simple)\n"
+    "2) Random maze (hard)\n"
+    "3) Demo level\n"
+    "4) Flag level\n"
+    "> ";
+
+inline constexpr std::string_view INVALID_ANSWER = "Invalid answer\n";
+inline constexpr std::string_view BYE = "Bye!\n\n";
+
+// The game loop: the count line ("Current flags count: 1/2"), the prompt for a step, and the
+// line that reports each step.
+inline constexpr std::string_view COUNT_LINE = "Current flags count: ";
+inline constexpr std::string_view STEP_PROMPT = "Enter where to go (w, a, s, d): ";
+inline constexpr std::string_view WENT = "You went ";  // + the step, ". ", the message
+inline constexpr std::string_view SORRY = "Sorry, ";   // + the refusal, ". ", the message
+inline constexpr std::string_view GAME_OVER = "The Game is over: ";  // + headline, " ", message
+
+// The rule's words, which a step's outcome carries: a refusal, a bomb and the last flag in its
+// headline, a flag and a bomb in its message.
+inline constexpr std::string_view CANT_MOVE_UP = "can't move upper";
+inline constexpr std::string_view CANT_MOVE_DOWN = "can't move down";
+inline constexpr std::string_view CANT_MOVE_LEFT = "can't move left";
+inline constexpr std::string_view CANT_MOVE_RIGHT = "can't move right";
+inline constexpr std::string_view LAST_FLAG = "Flag! ";
+inline constexpr std::string_view BOOM = "boom";
+inline constexpr std::string_view FOUND_A_FLAG = "you found a flag";
+inline constexpr std::string_view FOUND_A_BOMB = ". You have found a bomb";
+// The last flag's message, before the flag in hexadecimal and a closing brace.
+inline constexpr std::string_view REAL_FLAG =
+    "You have successfully collected all the flags. Your flag is qarn{";
+inline constexpr std::string_view FAKE_FLAG =
+    "You have successfully collected all the flags. Your fake flag is fakeflag{";
+
+// Key play's own words: how to play, and what ends the outcome screen.
+inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";
+inline constexpr std::string_view PRESS_A_KEY = "  (press a key)";

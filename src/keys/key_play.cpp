@@ -1,0 +1,123 @@
+#include "key_play.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "diag_log.hpp"
+#include "exit_status.hpp"
+#include "games.hpp"
+#include "screens.hpp"
+#include "terminal.hpp"
+
+namespace {
+
+// Diagnostic records of random mazes. While the screen is key play's, a record for the same
+// terminal would be drawn over; it waits until the terminal is restored. Elsewhere it goes out
+// at once.
+class RecordSink {
+ public:
+  RecordSink() : hold_(errorsOnTheTerminal()) {}
+  void add(std::string record) {
+    if (hold_)
+      held_ += record;
+    else
+      writeLogLine(record);
+  }
+  void flush() {
+    if (!held_.empty()) writeLogLine(held_);
+    held_.clear();
+  }
+
+ private:
+  static bool errorsOnTheTerminal() {
+    struct stat err {};
+    struct stat out {};
+    if (fstat(STDERR_FILENO, &err) != 0 || fstat(STDOUT_FILENO, &out) != 0) return false;
+    return S_ISCHR(err.st_mode) && S_ISCHR(out.st_mode) && err.st_rdev == out.st_rdev;
+  }
+
+  bool hold_;
+  std::string held_;
+};
+
+// A game from the catalogue, its record, if any, handed to records.
+Result<StartedGame> startRecorded(const GameStart& start, RecordSink& records) {
+  Result<StartedGame> started = startGame(start);
+  if (started && !started->record.empty()) records.add(logLine(started->record));
+  return started;
+}
+
+// Runs the screens until one leaves or a signal or a lost terminal stops them.
+void runScreens(Terminal& terminal, KeyPlayScreens& screens) {
+  screens.draw();
+  terminal.show();
+  while (!screens.done()) {
+    const KeyEvent event = terminal.next();
+    if (event.kind == KeyEvent::Stop || event.kind == KeyEvent::Gone) return;
+    if (event.kind == KeyEvent::Resize)
+      screens.draw();
+    else
+      screens.key(event.code);
+    terminal.show();
+  }
+}
+
+// Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
+// the error is told once the terminal is the shell's again.
+Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, RecordSink& records) {
+  try {
+    Result<std::unique_ptr<Terminal>> terminal = Terminal::open();
+    if (!terminal) return Failure{terminal.why()};
+    Terminal& t = **terminal;
+    auto start = [&records](const GameStart& chosen) { return startRecorded(chosen, records); };
+    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
+                                   : KeyPlayScreens(stdscr, t.look(), start);
+    runScreens(t, screens);
+    return screens.farewell();
+  } catch (const std::bad_alloc&) {
+    return Failure{"trapwalk: out of memory"};
+  } catch (const std::exception& e) {
+    return Failure{std::string("trapwalk: ") + e.what()};
+  }
+}
+
+int failWith(const std::string& why, int status) {
+  std::fputs((why + "\n").c_str(), stderr);
+  return status;
+}
+
+// Puts the run's last words on the normal screen, where they stay in the scrollback.
+void sayFarewell(const Farewell& farewell) {
+  std::fputs(farewell.out.c_str(), stdout);
+  std::fflush(stdout);
+  std::fputs(farewell.err.c_str(), stderr);
+}
+
+}  // namespace
+
+int playKeys(const std::optional<GameStart>& first_start) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
+  RecordSink records;
+  std::optional<StartedGame> first;
+  if (first_start) {
+    Result<StartedGame> started = startRecorded(*first_start, records);
+    if (!started) return failWith(started.why(), EXIT_FAILED);
+    first.emplace(std::move(*started));
+  }
+  Result<Farewell> farewell = playOnTheTerminal(first, records);
+  records.flush();
+  if (const int signal = Terminal::stopSignal()) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
+  sayFarewell(*farewell);
+  return farewell->status;
+}

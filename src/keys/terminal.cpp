@@ -1,0 +1,116 @@
+#include "terminal.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+// Only records the signal: the key loop sees it and leaves through the one path that restores
+// the terminal. Nothing else is safe to do from a handler.
+extern "C" void askToStop(int signal) {
+  stop_signal = signal;
+}
+
+constexpr std::array<int, 3> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, STOP_SIGNALS.size()> saved_actions{};
+
+// Installed before ncurses starts, which then leaves these signals alone. No SA_RESTART: a
+// signal interrupts the wait for a key. A signal ignored from the start (nohup) stays ignored.
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = askToStop;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k) {
+    sigaction(STOP_SIGNALS[k], &action, &saved_actions[k]);
+    if (saved_actions[k].sa_handler == SIG_IGN)
+      sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+  }
+}
+
+void releaseStopSignals() {
+  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k)
+    sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+}
+
+bool colourWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return (no_color == nullptr || *no_color == '\0') && has_colors();
+}
+
+Look pickLook() {
+  if (!colourWanted()) return {};
+  start_color();
+  use_default_colors();
+  enum : short { PLAYER_PAIR = 1, OUTCOME_PAIR = 2 };
+  init_pair(PLAYER_PAIR, COLOR_BLACK, COLOR_YELLOW);
+  init_pair(OUTCOME_PAIR, COLOR_RED, -1);
+  return {A_BOLD | COLOR_PAIR(PLAYER_PAIR), A_BOLD | COLOR_PAIR(OUTCOME_PAIR)};
+}
+
+// A wait for a key also ends every so often, so that a stop signal that comes just before the
+// wait begins is seen soon all the same.
+constexpr int KEY_WAIT_MS = 200;
+
+bool inputGone() {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) == 1 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Terminal>> Terminal::open() {
+  stop_signal = 0;
+  catchStopSignals();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    releaseStopSignals();
+    const char* term = std::getenv("TERM");
+    return Failure{std::string("trapwalk: cannot use the terminal type \"") + (term ? term : "") +
+                   "\" for key play"};
+  }
+  std::unique_ptr<Terminal> terminal(new Terminal);
+  terminal->screen_ = screen;
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  // Nothing on the screen is typed at, and a cursor left where the last cell was painted costs
+  // bytes to move back on every step.
+  curs_set(0);
+  leaveok(stdscr, TRUE);
+  wtimeout(stdscr, KEY_WAIT_MS);
+  terminal->look_ = pickLook();
+  return terminal;
+}
+
+Terminal::~Terminal() {
+  endwin();
+  delscreen(screen_);
+  releaseStopSignals();
+}
+
+KeyEvent Terminal::next() {
+  for (;;) {
+    if (stop_signal != 0) return {KeyEvent::Stop};
+    const int key = wgetch(stdscr);
+    if (key == KEY_RESIZE) return {KeyEvent::Resize};
+    if (key != ERR) return {KeyEvent::Press, key};
+    if (stop_signal != 0) return {KeyEvent::Stop};
+    if (inputGone()) return {KeyEvent::Gone};
+  }
+}
+
+void Terminal::show() {
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+int Terminal::stopSignal() {
+  return stop_signal;
+}

@@ -1,0 +1,110 @@
+#include "console.hpp"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "diag_log.hpp"
+#include "exit_status.hpp"
+
+void Console::write(std::span<const std::string_view> pieces) {
+  std::array<iovec, MAX_PIECES> parts;
+  int count = 0;
+  for (std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (count == static_cast<int>(parts.size())) flush(parts.data(), std::exchange(count, 0));
+    parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+  }
+  flush(parts.data(), count);
+}
+
+void Console::flush(iovec* parts, int count) {
+  if (!output_failure_.empty() || output_stalled_) return;
+  switch (out_.writeAll(parts, count)) {
+    case OutputWriter::Status::Written:
+      return;
+    case OutputWriter::Status::Stalled:
+      output_stalled_ = true;
+      return;
+    case OutputWriter::Status::Failed:
+      output_failure_ = std::string("write standard output: ") + std::strerror(errno);
+      return;
+  }
+}
+
+Reply Console::readTrimmed() {
+  if (!output_failure_.empty()) return NoLine::OutputFailed;
+  if (output_stalled_) return NoLine::OutputStalled;
+  switch (in_.next(line_)) {
+    case LineReader::Status::Line: {
+      // Trimmed in place and handed over: a line may be as long as memory allows.
+      const std::string_view kept = trimSpace(line_);
+      const auto front = static_cast<std::size_t>(kept.data() - line_.data());
+      line_.erase(front + kept.size()).erase(0, front);
+      return std::move(line_);
+    }
+    case LineReader::Status::End:
+      return NoLine::InputEnded;
+    case LineReader::Status::TimedOut:
+      return NoLine::IdleTimeout;
+    case LineReader::Status::Failed:
+      break;
+  }
+  return NoLine::ReadFailed;
+}
+
+int Console::endWithout(NoLine why) {
+  switch (why) {
+    case NoLine::InputEnded:
+      write("\n");
+      return EXIT_DONE;
+    case NoLine::IdleTimeout: {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle_).count();
+      write({"\nNo input for ", std::to_string(seconds), seconds == 1 ? " second" : " seconds",
+             ": goodbye.\n"});
+      return EXIT_DONE;
+    }
+    case NoLine::ReadFailed:
+      break;
+    case NoLine::OutputFailed:
+      return EXIT_IO_FAILED;
+    case NoLine::OutputStalled:
+      return EXIT_DONE;
+  }
+  const std::string why_not =
+      std::string("read standard input: ") + std::strerror(in_.errorNumber());
+  // The message goes to standard error; the prompt's line on standard output ends first, so
+  // that a console showing both has the message on a line of its own. Output that fails here
+  // changes nothing, and neither does output that stalls: the run is ending for the read.
+  iovec end{const_cast<char*>("\n"), 1};
+  out_.writeAll(&end, 1);
+  complain(why_not);
+  return EXIT_IO_FAILED;
+}
+
+int Console::finish(int status) {
+  if (output_failure_.empty()) return status;
+  complain(output_failure_);
+  return EXIT_IO_FAILED;
+}
+
+void Console::complain(std::string_view message) const {
+  writeLine(err_, message);
+}
+
+void Console::record(std::string_view text) const {
+  const std::string line = logLine(text);
+  iovec part{const_cast<char*>(line.data()), line.size()};
+  OutputWriter(err_).writeAll(&part, 1);
+}
+
+void writeLine(int fd, std::string_view message) {
+  std::string line(message);
+  line.push_back('\n');
+  iovec part{line.data(), line.size()};
+  OutputWriter(fd).writeAll(&part, 1);
+}

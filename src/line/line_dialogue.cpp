@@ -1,0 +1,128 @@
+#include "line_dialogue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "count_line.hpp"
+#include "exit_status.hpp"
+#include "huge_pages.hpp"
+#include "texts.hpp"
+
+int playLineDialogue(Console& io, const std::optional<GameStart>& first) {
+  return io.finish(first ? playGame(io, *first) : askToPlay(io));
+}
+
+Reply readAnswer(Console& io) {
+  Reply answer = io.readTrimmed();
+  // No screen accepts the empty answer, so an over-long one is invalid whatever it starts with.
+  if (std::string* line = std::get_if<std::string>(&answer); line && io.lastLineCut())
+    line->clear();
+  return answer;
+}
+
+int askToPlay(Console& io) {
+  for (;;) {
+    io.write(START_BANNER);
+    const Reply reply = readAnswer(io);
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    const std::string& answer = std::get<std::string>(reply);
+    if (answer == "N") {
+      io.write(BYE);
+      return EXIT_DONE;
+    }
+    if (answer == "y") return chooseGame(io);
+    io.write(INVALID_ANSWER);
+  }
+}
+
+int chooseGame(Console& io) {
+  for (;;) {
+    io.write(GAME_MENU);
+    const Reply reply = readAnswer(io);
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    if (const auto start = menuGame(std::get<std::string>(reply))) return playGame(io, *start);
+    io.write(INVALID_ANSWER);
+  }
+}
+
+int playGame(Console& io, const GameStart& start) {
+  Result<StartedGame> started = startGame(start);
+  if (!started) {
+    io.complain(started.why());
+    return EXIT_FAILED;
+  }
+  if (!started->record.empty()) io.record(started->record);
+  if (!started->load_line.empty()) io.write({started->load_line, "\n"});
+  return runGameLoop(io, started->game);
+}
+
+namespace {
+
+// The drawing goes out in pieces of about this many bytes: a large maze's drawing is written
+// from one reused piece instead of a buffer as large as the whole drawing.
+constexpr std::size_t PIECE = 256 * 1024;
+
+// Writes the maze's drawing between other texts, drawn piece by piece, each piece whole lines: a
+// maze that fits one piece goes out with the texts around it in one write.
+class PiecewiseDrawing {
+ public:
+  explicit PiecewiseDrawing(const Maze& m)
+      : maze_(m),
+        lines_per_piece_(std::clamp<std::size_t>(PIECE / m.lineSize(), 1, m.lineCount())),
+        size_(lines_per_piece_ * m.lineSize()),
+        buffer_(std::make_unique_for_overwrite<char[]>(size_)) {
+    preferHugePages(buffer_.get(), size_);
+  }
+
+  void writeBetween(Console& io, std::initializer_list<std::string_view> before,
+                    std::span<const std::string_view> after) const {
+    std::array<std::string_view, Console::MAX_PIECES> parts;
+    std::size_t count = 0;
+    for (const std::string_view part : before) parts[count++] = part;
+    for (std::size_t line = 0; line < maze_.lineCount();) {
+      const std::size_t lines = std::min(lines_per_piece_, maze_.lineCount() - line);
+      char* at = buffer_.get();
+      for (std::size_t k = 0; k < lines; ++k) at = maze_.drawLine(line + k, at);
+      line += lines;
+      parts[count++] = {buffer_.get(), static_cast<std::size_t>(at - buffer_.get())};
+      if (line == maze_.lineCount())
+        for (const std::string_view part : after) parts[count++] = part;
+      io.write(std::span(parts.data(), std::exchange(count, 0)));
+    }
+  }
+
+ private:
+  const Maze& maze_;
+  std::size_t lines_per_piece_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace
+
+int runGameLoop(Console& io, Game& game) {
+  const Maze& m = game.maze();
+  const PiecewiseDrawing drawing(m);
+  CountLineBuffer count;
+  const std::string_view first_after[] = {"\n", countLine(m, count), STEP_PROMPT};
+  drawing.writeBetween(io, {}, first_after);
+  for (;;) {
+    const Reply reply = io.readTrimmed();
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    const std::string& step = std::get<std::string>(reply);
+    // An over-long line names no direction, whatever it starts with; its echo is cut.
+    const MoveResult result = io.lastLineCut() ? game.stay() : game.move(step);
+    if (result.endsGame()) {
+      io.write({GAME_OVER, result.headline, " ", result.message, "\n"});
+      return EXIT_DONE;
+    }
+    const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
+    if (result.outcome == Outcome::Refused)
+      drawing.writeBetween(io, {SORRY, result.headline, ". ", result.message, "\n"}, after);
+    else
+      drawing.writeBetween(io, {WENT, step, ". ", result.message, "\n"}, after);
+  }
+}

@@ -1,0 +1,46 @@
+// The catalogue of games: the four games of the menu, and how any game starts, a random maze of
+// a side and a seed or a level file by name. Both front ends start their games here and never
+// carve or load by themselves; what they show around a game is theirs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "game.hpp"
+#include "result.hpp"
+
+// A random maze: the whole maze is a function of its side and seed.
+struct RandomStart {
+  std::int64_t size = 0;
+  std::int64_t seed = 0;
+};
+
+// A level file: `file` is opened as it is named; a shipped level (level1.lvl, level2.lvl) is
+// looked for in the levels folders too (level_path.hpp).
+struct LevelStart {
+  std::string file;
+  bool shipped = false;
+};
+
+using GameStart = std::variant<RandomStart, LevelStart>;
+
+// The game of a menu answer "1" to "4", the random mazes seeded from the clock; none for any
+// other answer.
+std::optional<GameStart> menuGame(std::string_view answer);
+
+// A game ready to play, and what its front end shows before it.
+struct StartedGame {
+  Game game;
+  // A level's load line "rows cols flags", without a line end; empty for a random maze.
+  std::string load_line;
+  // A random maze's diagnostic record (placementRecord), for the front end to put behind the
+  // date and time on standard error when it may; empty for a level.
+  std::string record;
+};
+
+// Makes the game that start names. A level that cannot be read or played is one line naming the
+// file and the reason ("open level1.lvl: No such file or directory").
+Result<StartedGame> startGame(const GameStart& start);

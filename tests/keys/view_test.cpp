@@ -1,0 +1,142 @@
+// What key play draws without a terminal: the drawing character by character, and the viewport
+// that follows the player through a maze larger than the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "carving.hpp"
+#include "drawing.hpp"
+#include "maze.hpp"
+#include "viewport.hpp"
+
+namespace {
+
+// The drawing as key play puts it together from single characters, line ends added.
+std::string drawnByCharacter(const Maze& m) {
+  DrawingWindow window;
+  std::string out;
+  for (std::int64_t line = 0; line < 2 * m.rows + 1; ++line) {
+    for (std::int64_t column = 0; column < 4 * m.cols + 1; ++column)
+      out += window.at(m, line, column);
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(KeyPlayDrawingTest, CharactersMakeTheGamesOwnDrawing) {
+  for (const std::int64_t side : {1, 2, 3, 7, 16}) {
+    for (const std::int64_t seed : {1, 2, 3}) {
+      Maze m = randomMaze(side, seed).maze;
+      m.cell[0][0] = PLAYER;
+      EXPECT_EQ(drawnByCharacter(m), m.String()) << side << " " << seed;
+      // The player elsewhere, as after a few steps.
+      m.cell[0][0] = SPACE;
+      m.cell[side - 1][side / 2] = PLAYER;
+      EXPECT_EQ(drawnByCharacter(m), m.String()) << side << " " << seed;
+    }
+  }
+}
+
+TEST(KeyPlayDrawingTest, BordersAreClosedWhateverTheirBytesHold) {
+  Maze m = walledMaze(2, 2);
+  m.hor[0][1] = 0;
+  m.ver[1][0] = 0;
+  m.hor[1][1] = 0;
+  EXPECT_EQ(drawnByCharacter(m), m.String());
+}
+
+TEST(KeyPlayDrawingTest, PiecesBeyondTheDrawingAreBlank) {
+  const Maze m = walledMaze(1, 1);
+  DrawingWindow window;
+  std::vector<char> piece(8);
+  window.piece(m, 0, -2, piece);
+  EXPECT_EQ(std::string(piece.begin(), piece.end()), "  +---+ ");
+  window.piece(m, 3, 0, piece);
+  EXPECT_EQ(std::string(piece.begin(), piece.end()), "        ");
+}
+
+// A maze whose player is put where a test wants it: the viewport reads only the size and the
+// position.
+struct Board {
+  Maze m;
+  Viewport view;
+  void at(std::int64_t i, std::int64_t j) {
+    m.position_i = i;
+    m.position_j = j;
+  }
+};
+
+bool shows(const Viewport& v, std::int64_t line, std::int64_t column) {
+  return line >= v.top && line < v.top + v.lines && column >= v.left && column < v.left + v.columns;
+}
+
+TEST(KeyPlayViewportTest, ADrawingThatFitsIsShownFromItsCorner) {
+  Board b{walledMaze(5, 5), {6, 8, 23, 80}};
+  b.at(4, 4);
+  EXPECT_EQ(followPlayer(b.view, b.m), (Viewport{0, 0, 23, 80}));
+}
+
+// Walks the player along one row and then one column of a 200 x 200 maze, both ways, in a window
+// of 23 x 80: the view keeps the player a few cells from its edges, jumps about half a window
+// when it moves, and leaves most steps alone.
+TEST(KeyPlayViewportTest, FollowsThePlayerByJumpsOfAboutHalfAWindow) {
+  Board b{walledMaze(200, 200), {0, 0, 23, 80}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> walk;
+  for (std::int64_t j = 0; j < 200; ++j) walk.emplace_back(100, j);
+  for (std::int64_t i = 0; i < 200; ++i) walk.emplace_back(i, 199);
+  for (std::int64_t j = 199; j >= 0; --j) walk.emplace_back(199, j);
+  for (std::int64_t i = 199; i >= 0; --i) walk.emplace_back(i, 0);
+  int moves = 0;
+  for (const auto& [i, j] : walk) {
+    b.at(i, j);
+    const Viewport next = followPlayer(b.view, b.m);
+    const std::int64_t line = markLine(i), column = markColumn(j);
+    ASSERT_TRUE(shows(next, line, column)) << i << " " << j;
+    // Room around the player, unless the drawing ends there.
+    if (next.top > 0) {
+      EXPECT_GE(line - next.top, 4) << i << " " << j;
+    }
+    if (next.top + next.lines < 401) {
+      EXPECT_GE(next.top + next.lines - line, 4) << i << " " << j;
+    }
+    if (next.left > 0) {
+      EXPECT_GE(column - next.left, 8) << i << " " << j;
+    }
+    if (next.left + next.columns < 801) {
+      EXPECT_GE(next.left + next.columns - column, 8) << i << " " << j;
+    }
+    if (next != b.view) {
+      ++moves;
+      const std::int64_t jump = std::abs(next.top - b.view.top) + std::abs(next.left - b.view.left);
+      const bool atAnEnd =
+          next.top == 0 || next.left == 0 || next.top == 401 - 23 || next.left == 801 - 80;
+      if (!atAnEnd) {
+        const std::int64_t half = next.top != b.view.top ? 23 / 2 : 80 / 2;
+        EXPECT_GE(jump, half - 4) << i << " " << j;
+        EXPECT_LE(jump, half + 4) << i << " " << j;
+      }
+    }
+    b.view = next;
+  }
+  // 800 steps, each axis crossed twice: most steps leave the view where it was.
+  EXPECT_GT(moves, 10);
+  EXPECT_LT(moves * 5, static_cast<int>(walk.size()));
+}
+
+TEST(KeyPlayViewportTest, AResizedWindowStillShowsThePlayer) {
+  Board b{walledMaze(100, 100), {0, 0, 23, 80}};
+  b.at(60, 70);
+  b.view = followPlayer(b.view, b.m);
+  for (const auto& [lines, columns] :
+       {std::pair{10, 30}, {3, 5}, {1, 1}, {60, 200}, {201, 401}, {23, 80}}) {
+    b.view.lines = lines;
+    b.view.columns = columns;
+    b.view = followPlayer(b.view, b.m);
+    EXPECT_TRUE(shows(b.view, markLine(60), markColumn(70))) << lines << " x " << columns;
+    EXPECT_GE(b.view.top, 0);
+    EXPECT_LE(b.view.top + b.view.lines, std::max<std::int64_t>(201, lines));
+  }
+}
+
+}  // namespace
