@@ -118,66 +118,24 @@ fuzz_run() {
     -malloc_limit_mb=32 "$@" "$corpus"
 }
 
+# build_game: the game, the toolkit and both level files in build/, configured once (without the
+# tests, unless the test command made the folder first). The build's own progress goes to
+# standard error, so that a first build on a fresh machine is not a minute of silence.
+build_game() {
+  [ -f "$ROOT/build/CMakeCache.txt" ] || configure build -DTRAPWALK_TESTS=OFF -DCMAKE_CXX_COMPILER=g++
+  echo "Building trapwalk in build/ ..." >&2
+  build build --target trapwalk trapwalk-level levels >&2
+}
+
 # The Debian package, in build-deb/: a build for the paths Debian uses, packed by CPack. Prints the
 # package's path.
 package_build() {
   configure build-deb -DTRAPWALK_TESTS=OFF -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_INSTALL_PREFIX=/usr -DTRAPWALK_INSTALL_GAMEDIR=games
-  build build-deb >/dev/null
+  echo "Building the package's game in build-deb/ ..." >&2
+  build build-deb >&2
   rm -f "$ROOT"/build-deb/trapwalk_*.deb
   local out
   out=$(cd "$ROOT/build-deb" && cpack -G DEB 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
   ls "$ROOT"/build-deb/trapwalk_*.deb
-}
-
-# engine_games ENGINE: the processes the engine started, one per line. Every thread of the
-# engine may have forked some: each lists its own.
-engine_games() {
-  cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+$' || true
-}
-
-# stop_engine ENGINE: ends the engine and every game it started; the engine leaves its games
-# running when it ends. It is held still first, so that it starts no game between the listing
-# and its end. Only the shell that started the engine can wait for it.
-stop_engine() {
-  local pids
-  kill -STOP "$1" 2>/dev/null || return 0
-  pids=$(engine_games "$1")
-  kill "$1" 2>/dev/null || true
-  kill -CONT "$1" 2>/dev/null || true
-  [ -z "$pids" ] || kill $pids 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-
-# games_over_limits ENGINE RUN_SECONDS CPU_SECONDS: the engine's games that have run longer than
-# RUN_SECONDS, or used more than CPU_SECONDS of processor time (0: no CPU limit). The figures come
-# from /proc itself: the start time against uptime, both counted from boot (ps's etimes mixes in
-# the wall clock and reads some games started while it lists them as 130 years old), and the
-# user and system time.
-games_over_limits() {
-  engine_games "$1" | awk -v run="$2" -v cpu="$3" -v hz="$(getconf CLK_TCK)" '
-    BEGIN { getline up < "/proc/uptime"; split(up, u, " ") }
-    {
-      stat = "/proc/" $1 "/stat"
-      if ((getline line < stat) > 0) {
-        sub(/^.*\) /, "", line) # the name in parentheses may hold spaces
-        split(line, f, " ")     # f[12], f[13]: user and system time; f[20]: start; in ticks
-        if (u[1] - f[20] / hz > run || (cpu > 0 && (f[12] + f[13]) / hz > cpu)) print $1
-      }
-      close(stat)
-    }' || true
-}
-
-# watch_games ENGINE RUN_SECONDS [CPU_SECONDS]: until the engine stops, ends its games past
-# either limit, looking every 15 seconds or twice within the run time, whichever is more often.
-watch_games() {
-  local every=$(($2 / 2)) over
-  [ "$every" -ge 1 ] || every=1
-  [ "$every" -le 15 ] || every=15
-  while kill -0 "$1" 2>/dev/null; do
-    over=$(games_over_limits "$1" "$2" "${3:-0}")
-    [ -z "$over" ] || kill $over 2>/dev/null || true
-    sleep "$every" &
-    wait $! || true
-  done
 }

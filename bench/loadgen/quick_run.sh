@@ -7,6 +7,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
+. "$ROOT/scripts/hosting.sh"
 work=$(mktemp -d)
 serve=
 port=
