@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render.hpp"
+
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_FINDINGS = 1;  // check: warnings; solve and flag: no flag ending
 inline constexpr int EXIT_FAILED = 2;    // a file unreadable, unwritable, refused or malformed
@@ -16,3 +18,6 @@ int checkLevel(const std::string& file);
 int solveLevelFile(const std::string& file);
 int flagOfLevel(const std::string& file);
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output);
+// Draws the level into an SVG file; with `solution`, the walk that solveLevelFile prints.
+int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,
+                    bool solution);
