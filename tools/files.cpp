@@ -39,13 +39,17 @@ InputFile::int_type InputFile::underflow() {
 
 namespace {
 
-// The file the bytes for path end up in: the one a symbolic link names, else path itself.
+// The file the bytes for path end up in: the one a chain of symbolic links names, whether it
+// exists yet or not, else path itself.
 std::string targetOf(const std::string& path) {
-  struct stat link;
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  std::filesystem::path at(path);
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  return error ? path : resolved.string();
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(at, error); ++links) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return at.string();
 }
 
 mode_t newFileMode() {
