@@ -247,6 +247,19 @@ TEST_F(ToolkitTest, RenderDrawsTheDemoLevelWithAndWithoutContentsAndWalk) {
   EXPECT_EQ(files(), std::set<std::string>{"demo.svg"});
 }
 
+// The README shows docs/level1.svg as the picture of the demo level: it must be what render draws.
+TEST_F(ToolkitTest, TheReadmesPictureIsTheDemoLevelAsRenderDrawsIt) {
+  const RunResult r = tool({"render", std::string(LEVELS_DIR) + "/level1.lvl", "-o", "demo.svg",
+                            "--contents", "--solution", "--cell", "40"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream shown(std::string(DOCS_DIR) + "/level1.svg", std::ios::binary);
+  std::ostringstream text;
+  text << shown.rdbuf();
+  EXPECT_EQ(text.str(), read("demo.svg"))
+      << "draw it again: build/trapwalk-level render build/level1.lvl -o docs/level1.svg "
+         "--contents --solution --cell 40";
+}
+
 // A picture that cannot be written whole leaves the file it was to replace as it was; a written
 // one takes the old file's place, with its mode, and goes through a symbolic link to its file.
 TEST_F(ToolkitTest, RenderReplacesItsOutputOnlyOnceWrittenWhole) {
