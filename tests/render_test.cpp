@@ -130,7 +130,8 @@ TEST(RenderTest, ContentsPutEachKindOfCodeInItsOwnGroupAtItsCells) {
       std::set<Point> drawn;
       for (const std::string& d : picture.paths.at(name))
         for (const std::vector<Point>& marks : polylines(d)) {
-          EXPECT_EQ(marks.size(), 1u) << name << ": a mark is a move only";
+          EXPECT_EQ(std::count(marks.begin(), marks.end(), marks.front()), marks.size())
+              << name << ": a mark is a move, or a move and a line of length 0";
           drawn.insert(marks.front());
         }
       EXPECT_EQ(drawn, cells) << name << ", side " << side;
@@ -165,6 +166,19 @@ std::vector<Point> walkInPicture(const SvgPicture& picture) {
     }
   }
   return cells;
+}
+
+// The digits of the flag numbers, by the place of each.
+std::map<Point, int> digitsInPicture(const SvgPicture& picture) {
+  std::map<Point, int> digits;
+  for (int digit = 0; digit < 10; ++digit) {
+    const auto paths = picture.paths.find("d" + std::to_string(digit));
+    if (paths == picture.paths.end()) continue;
+    for (const std::string& d : paths->second)
+      for (const std::vector<Point>& marks : polylines(d))
+        EXPECT_TRUE(digits.emplace(marks.front(), digit).second) << "two digits at one place";
+  }
+  return digits;
 }
 
 char letterOf(Point from, Point to) {
@@ -207,12 +221,16 @@ TEST(RenderTest, TheWalkIsSolvesGoingThroughOpenSidesToTheLastFlagWithFlagsNumbe
     ASSERT_FALSE(flagsInOrder.empty());
     EXPECT_EQ(flagsInOrder.back(), cells.back()) << "the walk ends on the last flag it collects";
 
-    const std::vector<SvgText>& numbers = picture.texts.at("numbers");
-    ASSERT_EQ(numbers.size(), flagsInOrder.size());
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
-      EXPECT_EQ(numbers[k].text, std::to_string(k + 1));
-      EXPECT_EQ(numbers[k].at, flagsInOrder[k]) << "flag " << k + 1;
+    // The number k of the flag in cell (i, j): its last digit at (5j + 4, 5i + 4) in fifths of a
+    // cell, each digit before it a fifth further left.
+    std::map<Point, int> numbers;
+    for (std::size_t k = 0; k < flagsInOrder.size(); ++k) {
+      const Point last{5 * flagsInOrder[k].x + 4, 5 * flagsInOrder[k].y + 4};
+      std::int64_t place = 0;
+      for (std::size_t rest = k + 1; rest > 0; rest /= 10, ++place)
+        numbers[{last.x - place, last.y}] = static_cast<int>(rest % 10);
     }
+    EXPECT_EQ(digitsInPicture(picture), numbers);
     if (side == 120) {
       EXPECT_GT(picture.paths.at("walk").size(), 1u) << "a long walk is cut";
     }

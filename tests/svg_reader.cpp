@@ -20,14 +20,6 @@ const char* attribute(const XML_Char** attributes, std::string_view name) {
   return nullptr;
 }
 
-std::int64_t whole(const char* text) {
-  std::int64_t value = 0;
-  const std::string_view s = text ? text : "";
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  EXPECT_TRUE(error == std::errc() && end == s.data() + s.size()) << "not a whole number: " << s;
-  return value;
-}
-
 void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& r = *static_cast<Reading*>(data);
   const std::string_view element = name;
@@ -44,10 +36,7 @@ void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes
   } else if (element == "text") {
     const char* id = attribute(attributes, "id");
     auto& texts = r.picture.texts[id ? id : r.groups.back()];
-    const char* x = attribute(attributes, "x");
-    const char* y = attribute(attributes, "y");
-    const bool inMaze = r.groups.back() == "numbers";
-    texts.push_back({inMaze ? Point{whole(x), whole(y)} : Point{}, ""});
+    texts.push_back({""});
     r.text = &texts.back().text;
   }
 }

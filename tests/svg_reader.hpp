@@ -14,7 +14,6 @@ struct Point {
 };
 
 struct SvgText {
-  Point at;
   std::string text;
 };
 
@@ -26,8 +25,7 @@ struct SvgPicture {
   // The d attribute of every <path>, in document order, under the id (or else the class) of the
   // nearest <g> that has one.
   std::map<std::string, std::vector<std::string>> paths;
-  // Every <text> by its own id, or else by the name its paths would have; those in the group
-  // "numbers" with their whole-number positions.
+  // Every <text> by its own id, or else by the name its paths would have.
   std::map<std::string, std::vector<SvgText>> texts;
 };
 

@@ -19,7 +19,6 @@ constexpr std::int64_t LEGEND_ROW = 24;
 constexpr std::int64_t LEGEND_SYMBOL = 18;
 
 constexpr std::string_view WALK_COLOUR = "#1b86d6";
-constexpr std::string_view NUMBER_COLOUR = "#0b3d91";
 
 // One line of the legend: a symbol (or a piece of walk, or a number) and what it means.
 struct LegendEntry {
@@ -93,9 +92,10 @@ void writeLegend(SvgWriter& out, const std::vector<LegendEntry>& entries, std::i
             << "\" stroke=\"" << WALK_COLOUR << "\" stroke-width=\"5\" stroke-opacity=\".7\"/>";
         break;
       case LegendEntry::Sample::number:
-        out << "<text x=\"" << x + LEGEND_SYMBOL << "\" y=\"" << y + LEGEND_SYMBOL - 4
-            << "\" text-anchor=\"end\" fill=\"" << NUMBER_COLOUR
-            << "\" font-weight=\"bold\">1</text>";
+        // The digit marker, six times the size it has on cells of 5 pixels.
+        out << "<path d=\"M0 0h0\" transform=\"translate(" << x + LEGEND_SYMBOL / 2 << ' '
+            << y + LEGEND_SYMBOL - 6 << ") scale(6)\" marker-start=\"url(#" << digitMarkerId(1)
+            << ")\"/>";
         break;
     }
     out << "<text x=\"" << x + LEGEND_SYMBOL + 8 << "\" y=\"" << y + LEGEND_SYMBOL - 4 << "\">"
@@ -125,11 +125,12 @@ Layout layOut(const Maze& m, int cell, const std::string& title,
   return at;
 }
 
-void writeDefs(SvgWriter& out, unsigned kinds) {
+void writeDefs(SvgWriter& out, unsigned kinds, bool walk) {
   out << "<defs>\n";
   defineStart(out);
   for (const CellKind kind : CELL_KINDS)
     if (kinds & (1u << static_cast<unsigned>(kind))) defineKind(out, kind);
+  if (walk) defineDigits(out);
   out << "</defs>\n";
 }
 
@@ -171,10 +172,7 @@ void writeMaze(SvgWriter& out, const Maze& m, const RenderOptions& options, cons
   drawWalls(m, out);
   out << "</g>\n";
   if (options.walk) {
-    out << "<g id=\"numbers\" transform=\"translate(.95 .93)\" font-size=\""
-        << Real{std::max(0.42, 10 * pixel)} << "\" font-weight=\"bold\" text-anchor=\"end\" fill=\""
-        << NUMBER_COLOUR << "\" stroke=\"#fff\" stroke-width=\"" << Real{std::max(0.08, 2 * pixel)}
-        << "\" paint-order=\"stroke\">\n";
+    out << "<g id=\"numbers\" transform=\"scale(" << Real{1.0 / DIGIT_UNITS} << ")\">\n";
     drawNumbers(flags, m.cols, out);
     out << "</g>\n";
   }
@@ -195,7 +193,7 @@ void renderLevel(const Maze& m, const RenderOptions& options, const TextSink& si
       << at.height << "\" viewBox=\"0 0 " << at.width << ' ' << at.height
       << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
       << "<title>trapwalk level: " << title << "</title>\n";
-  writeDefs(out, kinds);
+  writeDefs(out, kinds, options.walk.has_value());
   out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n"
       << "<text id=\"title\" x=\"" << MARGIN << "\" y=\"" << MARGIN + TITLE_SIZE
       << "\" font-size=\"" << TITLE_SIZE << "\" font-weight=\"bold\" fill=\"#222\">" << title

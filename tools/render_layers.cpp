@@ -73,7 +73,7 @@ unsigned kindsPresent(const Maze& m) {
 }
 
 void drawKind(const Maze& m, CellKind kind, SvgWriter& out) {
-  CellPath path(out);
+  CellPath path(out, true);
   for (std::int64_t i = 0; i < m.rows; ++i)
     for (std::int64_t j = 0; j < m.cols; ++j)
       if (kindOf(m.cell[i][j]) == kind) path.moveTo(j, i);
@@ -108,8 +108,27 @@ std::vector<std::int64_t> drawWalk(const Maze& m, std::string_view walk, SvgWrit
 }
 
 void drawNumbers(const std::vector<std::int64_t>& cells, std::int64_t cols, SvgWriter& out) {
-  std::int64_t number = 0;
-  for (const std::int64_t cell : cells)
-    out << "<text x=\"" << cell % cols << "\" y=\"" << cell / cols << "\">" << ++number
-        << "</text>\n";
+  for (int digit = 0; digit < 10; ++digit) {
+    bool opened = false;
+    CellPath path(out, true);
+    std::int64_t number = 0;
+    for (const std::int64_t cell : cells) {
+      const std::int64_t x = DIGIT_UNITS * (cell % cols + 1) - 1;
+      const std::int64_t y = DIGIT_UNITS * (cell / cols + 1) - 1;
+      std::int64_t place = 0;
+      for (std::int64_t rest = ++number; rest > 0; rest /= 10, ++place) {
+        if (rest % 10 != digit) continue;
+        if (!opened) {
+          const std::string_view marker = digitMarkerId(digit);
+          out << "<g class=\"d" << digit << "\" marker-start=\"url(#" << marker
+              << ")\" marker-mid=\"url(#" << marker << ")\" marker-end=\"url(#" << marker
+              << ")\">\n";
+          opened = true;
+        }
+        path.moveTo(x - place, y);
+      }
+    }
+    path.end();
+    if (opened) out << "</g>\n";
+  }
 }

@@ -32,3 +32,11 @@ inline constexpr std::string_view START_ID = "start";
 void defineKind(SvgWriter& out, CellKind kind);
 // Writes the start cell's <symbol>.
 void defineStart(SvgWriter& out);
+
+// The digits of the flag numbers, as markers too: a browser lays out a hundred thousand texts far
+// more slowly than it places as many markers. Each is a digit of seven segments, drawn in units of
+// a fifth of a cell, 0.7 wide and 2 high, its bottom middle 0.4 below the vertex.
+inline constexpr std::int64_t DIGIT_UNITS = 5;  // per cell
+std::string_view digitMarkerId(int digit);
+// Writes the ten digits' markers, for a <defs> element.
+void defineDigits(SvgWriter& out);

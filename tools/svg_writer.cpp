@@ -78,6 +78,7 @@ void CellPath::lineTo(std::int64_t x, std::int64_t y) {
 
 void CellPath::end() {
   if (!open_) return;
+  if (marks_) out_ << "h0";
   out_ << "\"/>\n";
   open_ = false;
 }

@@ -45,7 +45,9 @@ class CellPath {
  public:
   static constexpr int PATH_COMMANDS = 4096;
 
-  explicit CellPath(SvgWriter& out) : out_(out) {}
+  // With `marks`, the path is only moves, to vertices that carry markers: each element then ends
+  // with a line of length 0, without which a browser draws no marker on an element of one vertex.
+  explicit CellPath(SvgWriter& out, bool marks = false) : out_(out), marks_(marks) {}
   ~CellPath() { end(); }
   CellPath(const CellPath&) = delete;
   CellPath& operator=(const CellPath&) = delete;
@@ -64,6 +66,7 @@ class CellPath {
   bool full() const;
 
   SvgWriter& out_;
+  bool marks_;
   bool open_ = false;
   int commands_ = 0;
   std::int64_t x_ = 0, y_ = 0;
