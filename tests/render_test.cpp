@@ -168,15 +168,38 @@ std::vector<Point> walkInPicture(const SvgPicture& picture) {
   return cells;
 }
 
-// The digits of the flag numbers, by the place of each.
-std::map<Point, int> digitsInPicture(const SvgPicture& picture) {
+// Seven-segment digits by their segments, bits 0 to 6 for a (top), b (top right), c (bottom right),
+// d (bottom), e (bottom left), f (top left) and g (middle).
+const std::map<unsigned, int> SEVEN_SEGMENTS = {
+    {0b0111111, 0}, {0b0000110, 1}, {0b1011011, 2}, {0b1001111, 3}, {0b1100110, 4},
+    {0b1101101, 5}, {0b1111101, 6}, {0b0000111, 7}, {0b1111111, 8}, {0b1101111, 9}};
+
+// The digit read at each of the glyph boxes (3 x 6, by their top-left corners) from the numbers'
+// path data, -1 for a box whose segments make no digit. Every straight stroke must be a segment
+// of one of the boxes; slanted ones, like the one's top, are left out.
+std::map<Point, int> digitsInPicture(const SvgPicture& picture, const std::set<Point>& boxes) {
+  std::map<Point, unsigned> segments;
+  auto mark = [&](std::initializer_list<std::pair<Point, int>> candidates) {
+    for (const auto& [origin, segment] : candidates)
+      if (boxes.contains(origin)) return void(segments[origin] |= 1u << segment);
+    ADD_FAILURE() << "a stroke outside every digit, near (" << candidates.begin()->first.x << ", "
+                  << candidates.begin()->first.y << ")";
+  };
+  for (const std::string& d : picture.paths.at("numbers"))
+    for (const std::vector<Point>& line : polylines(d))
+      for (std::size_t k = 1; k < line.size(); ++k) {
+        const Point a = std::min(line[k - 1], line[k]), b = std::max(line[k - 1], line[k]);
+        if (a.y == b.y)
+          for (std::int64_t x = a.x; x < b.x; x += 3)
+            mark({{{x, a.y}, 0}, {{x, a.y - 3}, 6}, {{x, a.y - 6}, 3}});
+        else if (a.x == b.x)
+          for (std::int64_t y = a.y; y < b.y; y += 3)
+            mark({{{a.x, y}, 5}, {{a.x, y - 3}, 4}, {{a.x - 3, y}, 1}, {{a.x - 3, y - 3}, 2}});
+      }
   std::map<Point, int> digits;
-  for (int digit = 0; digit < 10; ++digit) {
-    const auto paths = picture.paths.find("d" + std::to_string(digit));
-    if (paths == picture.paths.end()) continue;
-    for (const std::string& d : paths->second)
-      for (const std::vector<Point>& marks : polylines(d))
-        EXPECT_TRUE(digits.emplace(marks.front(), digit).second) << "two digits at one place";
+  for (const Point box : boxes) {
+    const auto digit = SEVEN_SEGMENTS.find(segments[box]);
+    digits[box] = digit == SEVEN_SEGMENTS.end() ? -1 : digit->second;
   }
   return digits;
 }
@@ -221,16 +244,20 @@ TEST(RenderTest, TheWalkIsSolvesGoingThroughOpenSidesToTheLastFlagWithFlagsNumbe
     ASSERT_FALSE(flagsInOrder.empty());
     EXPECT_EQ(flagsInOrder.back(), cells.back()) << "the walk ends on the last flag it collects";
 
-    // The number k of the flag in cell (i, j): its last digit at (5j + 4, 5i + 4) in fifths of a
-    // cell, each digit before it a fifth further left.
+    // The number of the flag in cell (i, j): its last digit's box at (20j + 14, 20i + 11) in
+    // twentieths of a cell, each digit before it 4 further left.
     std::map<Point, int> numbers;
+    std::set<Point> boxes;
     for (std::size_t k = 0; k < flagsInOrder.size(); ++k) {
-      const Point last{5 * flagsInOrder[k].x + 4, 5 * flagsInOrder[k].y + 4};
-      std::int64_t place = 0;
-      for (std::size_t rest = k + 1; rest > 0; rest /= 10, ++place)
-        numbers[{last.x - place, last.y}] = static_cast<int>(rest % 10);
+      const std::string number = std::to_string(k + 1);
+      for (std::size_t place = 0; place < number.size(); ++place) {
+        const auto left = static_cast<std::int64_t>(number.size() - 1 - place) * 4;
+        const Point box{20 * flagsInOrder[k].x + 14 - left, 20 * flagsInOrder[k].y + 11};
+        numbers[box] = number[place] - '0';
+        boxes.insert(box);
+      }
     }
-    EXPECT_EQ(digitsInPicture(picture), numbers);
+    EXPECT_EQ(digitsInPicture(picture, boxes), numbers);
     if (side == 120) {
       EXPECT_GT(picture.paths.at("walk").size(), 1u) << "a long walk is cut";
     }
@@ -249,7 +276,7 @@ TEST(RenderTest, AFewBytesPerCellWrittenAMegabyteAtATime) {
   const Case cases[] = {
       {{DEFAULT_CELL, false, std::nullopt}, 3.5},
       {{DEFAULT_CELL, true, std::nullopt}, 4.5},
-      {{DEFAULT_CELL, true, *walk}, 9},
+      {{DEFAULT_CELL, true, *walk}, 12},
   };
   for (const Case& c : cases) {
     std::size_t bytes = 0, pieces = 0, largest = 0;

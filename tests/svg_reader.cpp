@@ -92,12 +92,18 @@ std::vector<std::vector<Point>> polylines(const std::string& d) {
         continue;
       }
       if (lines.empty()) throw std::runtime_error("a line before the first move");
-      if (command == 'h')
+      if (command == 'h') {
         at.x += number();
-      else if (command == 'v')
+      } else if (command == 'v') {
         at.y += number();
-      else
+      } else if (command == 'l') {
+        at.x += number();
+        at.y += number();
+      } else if (command == 'z') {
+        at = lines.back().front();
+      } else {
         throw std::runtime_error(std::string("unexpected command '") + command + "'");
+      }
       lines.back().push_back(at);
     }
   } catch (const std::runtime_error& e) {

@@ -31,6 +31,7 @@ struct SvgPicture {
 
 SvgPicture readSvg(const std::string& svg);
 
-// The polylines of path data made of M, m, h and v with whole numbers: a move starts a new one.
+// The polylines of path data made of M, m, h, v, l and z with whole numbers: a move starts a new
+// one, z goes back to where it started.
 // Anything else in the data fails the test that reads it and gives no polylines.
 std::vector<std::vector<Point>> polylines(const std::string& d);

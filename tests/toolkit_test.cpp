@@ -241,9 +241,7 @@ TEST_F(ToolkitTest, RenderDrawsTheDemoLevelWithAndWithoutContentsAndWalk) {
     EXPECT_EQ(picture.paths.count("flag"), c.contents ? 1u : 0u);
     EXPECT_EQ(picture.paths.count("bomb"), c.contents ? 1u : 0u);
     EXPECT_EQ(picture.paths.count("walk"), c.walk ? 1u : 0u);
-    for (const std::string digit : {"d1", "d2", "d3"}) {
-      EXPECT_EQ(picture.paths.count(digit), c.walk ? 1u : 0u) << "the flag numbers";
-    }
+    EXPECT_EQ(picture.paths.count("numbers"), c.walk ? 1u : 0u);
   }
   EXPECT_EQ(files(), std::set<std::string>{"demo.svg"});
 }

@@ -19,6 +19,10 @@ constexpr std::int64_t LEGEND_ROW = 24;
 constexpr std::int64_t LEGEND_SYMBOL = 18;
 
 constexpr std::string_view WALK_COLOUR = "#1b86d6";
+// The flag numbers' strokes, in units of 1 / DIGIT_UNITS cell.
+constexpr std::string_view NUMBER_STYLE =
+    R"( fill="none" stroke="#0b3d91" stroke-width="1.1" stroke-linecap="round")"
+    R"( stroke-linejoin="round")";
 
 // One line of the legend: a symbol (or a piece of walk, or a number) and what it means.
 struct LegendEntry {
@@ -92,10 +96,9 @@ void writeLegend(SvgWriter& out, const std::vector<LegendEntry>& entries, std::i
             << "\" stroke=\"" << WALK_COLOUR << "\" stroke-width=\"5\" stroke-opacity=\".7\"/>";
         break;
       case LegendEntry::Sample::number:
-        // The digit marker, six times the size it has on cells of 5 pixels.
-        out << "<path d=\"M0 0h0\" transform=\"translate(" << x + LEGEND_SYMBOL / 2 << ' '
-            << y + LEGEND_SYMBOL - 6 << ") scale(6)\" marker-start=\"url(#" << digitMarkerId(1)
-            << ")\"/>";
+        // The digit one as the picture draws it, at the size it has on cells of 60 pixels.
+        out << "<path d=\"M0 0" << digitGlyph(1).commands << "\" transform=\"translate("
+            << x + LEGEND_SYMBOL / 2 - 3 << ' ' << y + 2 << ") scale(3)\"" << NUMBER_STYLE << "/>";
         break;
     }
     out << "<text x=\"" << x + LEGEND_SYMBOL + 8 << "\" y=\"" << y + LEGEND_SYMBOL - 4 << "\">"
@@ -125,12 +128,11 @@ Layout layOut(const Maze& m, int cell, const std::string& title,
   return at;
 }
 
-void writeDefs(SvgWriter& out, unsigned kinds, bool walk) {
+void writeDefs(SvgWriter& out, unsigned kinds) {
   out << "<defs>\n";
   defineStart(out);
   for (const CellKind kind : CELL_KINDS)
     if (kinds & (1u << static_cast<unsigned>(kind))) defineKind(out, kind);
-  if (walk) defineDigits(out);
   out << "</defs>\n";
 }
 
@@ -172,7 +174,8 @@ void writeMaze(SvgWriter& out, const Maze& m, const RenderOptions& options, cons
   drawWalls(m, out);
   out << "</g>\n";
   if (options.walk) {
-    out << "<g id=\"numbers\" transform=\"scale(" << Real{1.0 / DIGIT_UNITS} << ")\">\n";
+    out << "<g id=\"numbers\" transform=\"scale(" << Real{1.0 / DIGIT_UNITS} << ")\""
+        << NUMBER_STYLE << ">\n";
     drawNumbers(flags, m.cols, out);
     out << "</g>\n";
   }
@@ -193,7 +196,7 @@ void renderLevel(const Maze& m, const RenderOptions& options, const TextSink& si
       << at.height << "\" viewBox=\"0 0 " << at.width << ' ' << at.height
       << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
       << "<title>trapwalk level: " << title << "</title>\n";
-  writeDefs(out, kinds, options.walk.has_value());
+  writeDefs(out, kinds);
   out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n"
       << "<text id=\"title\" x=\"" << MARGIN << "\" y=\"" << MARGIN + TITLE_SIZE
       << "\" font-size=\"" << TITLE_SIZE << "\" font-weight=\"bold\" fill=\"#222\">" << title

@@ -1,5 +1,7 @@
 #include "render_layers.hpp"
 
+#include <charconv>
+
 #include "direction.hpp"
 
 namespace {
@@ -108,27 +110,17 @@ std::vector<std::int64_t> drawWalk(const Maze& m, std::string_view walk, SvgWrit
 }
 
 void drawNumbers(const std::vector<std::int64_t>& cells, std::int64_t cols, SvgWriter& out) {
-  for (int digit = 0; digit < 10; ++digit) {
-    bool opened = false;
-    CellPath path(out, true);
-    std::int64_t number = 0;
-    for (const std::int64_t cell : cells) {
-      const std::int64_t x = DIGIT_UNITS * (cell % cols + 1) - 1;
-      const std::int64_t y = DIGIT_UNITS * (cell / cols + 1) - 1;
-      std::int64_t place = 0;
-      for (std::int64_t rest = ++number; rest > 0; rest /= 10, ++place) {
-        if (rest % 10 != digit) continue;
-        if (!opened) {
-          const std::string_view marker = digitMarkerId(digit);
-          out << "<g class=\"d" << digit << "\" marker-start=\"url(#" << marker
-              << ")\" marker-mid=\"url(#" << marker << ")\" marker-end=\"url(#" << marker
-              << ")\">\n";
-          opened = true;
-        }
-        path.moveTo(x - place, y);
-      }
+  CellPath path(out);
+  std::int64_t number = 0;
+  for (const std::int64_t cell : cells) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, ++number).ptr;
+    const auto count = static_cast<std::int64_t>(end - digits);
+    const std::int64_t x = DIGIT_UNITS * (cell % cols) + 14 - (count - 1) * DIGIT_ADVANCE;
+    const std::int64_t y = DIGIT_UNITS * (cell / cols) + 11;
+    for (std::int64_t k = 0; k < count; ++k) {
+      const Glyph& glyph = digitGlyph(digits[k] - '0');
+      path.drawAt(x + k * DIGIT_ADVANCE, y, glyph.commands, glyph.end_x, glyph.end_y);
     }
-    path.end();
-    if (opened) out << "</g>\n";
   }
 }

@@ -26,9 +26,8 @@ void drawKind(const Maze& m, CellKind kind, SvgWriter& out);
 // order it collects them: stepping onto a flag cell for the first time.
 std::vector<std::int64_t> drawWalk(const Maze& m, std::string_view walk, SvgWriter& out);
 
-// The numbers 1, 2, ... at the given cells, in order, right-aligned at the bottom right of each:
-// one group per digit (class "d0" to "d9") whose paths put the digit's marker at every place it
-// takes. In units of 1 / DIGIT_UNITS cell, the last digit of the number at cell (i, j) is at
-// (DIGIT_UNITS * j + DIGIT_UNITS - 1, DIGIT_UNITS * i + DIGIT_UNITS - 1), each digit before it one
-// unit further left.
+// The numbers 1, 2, ... at the given cells, in order, right-aligned at the bottom right of each,
+// as paths of digit glyphs in units of 1 / DIGIT_UNITS cell: the last digit of the number at cell
+// (i, j) has its top-left corner at (DIGIT_UNITS * j + 14, DIGIT_UNITS * i + 11), each digit
+// before it DIGIT_ADVANCE further left.
 void drawNumbers(const std::vector<std::int64_t>& cells, std::int64_t cols, SvgWriter& out);

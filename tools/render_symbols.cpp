@@ -35,16 +35,19 @@ const Look& lookOf(CellKind kind) {
   return LOOKS[static_cast<std::size_t>(kind)];
 }
 
-// The seven-segment digits in a box from (0, 0) to (0.7, 2).
-constexpr std::array<std::string_view, 10> DIGITS = {
-    "M0 0h.7v2h-.7z",        "M.25 .3l.45-.3v2", "M0 0h.7v1h-.7v1h.7",
-    "M0 0h.7v2h-.7M0 1h.7",  "M0 0v1h.7M.7 0v2", "M.7 0h-.7v1h.7v1h-.7",
-    "M.7 0h-.7v2h.7v-1h-.7", "M0 0h.7v2",        "M0 0h.7v2h-.7zM0 1h.7",
-    "M.7 1h-.7v-1h.7v2h-.7",
-};
-
-constexpr std::array<std::string_view, 10> DIGIT_IDS = {"m-d0", "m-d1", "m-d2", "m-d3", "m-d4",
-                                                        "m-d5", "m-d6", "m-d7", "m-d8", "m-d9"};
+// Each segment of a seven-segment digit is 3 units long; the one gets a stroke at its top.
+constexpr std::array<Glyph, 10> DIGITS = {{
+    {"h3v6h-3z", 0, 0},
+    {"m1 1l2-1v6", 3, 6},
+    {"h3v3h-3v3h3", 3, 6},
+    {"h3v6h-3m0-3h3", 3, 3},
+    {"v3h3m0-3v6", 3, 6},
+    {"m3 0h-3v3h3v3h-3", 0, 6},
+    {"m3 0h-3v6h3v-3h-3", 0, 3},
+    {"h3v6", 3, 6},
+    {"h3v6h-3zm0 3h3", 3, 3},
+    {"m3 3h-3v-3h3v6h-3", 0, 6},
+}};
 
 void defineSymbol(SvgWriter& out, std::string_view id, std::string_view shape) {
   out << "<symbol id=\"" << id << "\" viewBox=\"0 0 1 1\">" << shape << "</symbol>\n";
@@ -100,20 +103,6 @@ void defineStart(SvgWriter& out) {
                R"(<path d="M.3 .22L.78 .5.3 .78z" fill="#2e9a3e" fill-opacity=".55"/>)");
 }
 
-std::string_view digitMarkerId(int digit) {
-  return DIGIT_IDS[static_cast<std::size_t>(digit)];
-}
-
-void defineDigits(SvgWriter& out) {
-  for (int digit = 0; digit < 10; ++digit) {
-    const std::string_view d = DIGITS[static_cast<std::size_t>(digit)];
-    // A white outline under the digit keeps it readable over walls and the walk.
-    out << "<marker id=\"" << digitMarkerId(digit)
-        << R"(" markerUnits="userSpaceOnUse" markerWidth="1" markerHeight="1" overflow="visible">)"
-        << R"svg(<g transform="translate(-.35 -1.6)" fill="none" stroke-linecap="round")svg"
-        << R"( stroke-linejoin="round"><path d=")" << d
-        << R"(" stroke="#fff" stroke-width=".75"/><path d=")" << d
-        << R"(" stroke="#0b3d91" stroke-width=".28"/></g></marker>)"
-        << "\n";
-  }
+const Glyph& digitGlyph(int digit) {
+  return DIGITS[static_cast<std::size_t>(digit)];
 }

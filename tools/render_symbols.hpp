@@ -33,10 +33,14 @@ void defineKind(SvgWriter& out, CellKind kind);
 // Writes the start cell's <symbol>.
 void defineStart(SvgWriter& out);
 
-// The digits of the flag numbers, as markers too: a browser lays out a hundred thousand texts far
-// more slowly than it places as many markers. Each is a digit of seven segments, drawn in units of
-// a fifth of a cell, 0.7 wide and 2 high, its bottom middle 0.4 below the vertex.
-inline constexpr std::int64_t DIGIT_UNITS = 5;  // per cell
-std::string_view digitMarkerId(int digit);
-// Writes the ten digits' markers, for a <defs> element.
-void defineDigits(SvgWriter& out);
+// The digits of the flag numbers: seven-segment glyphs drawn straight into path data, since a
+// browser places millions of markers, or lays out hundreds of thousands of texts, far more slowly
+// than it strokes as many lines. A glyph is 3 units wide and 6 high, in units of 1 / DIGIT_UNITS
+// cell, its relative commands starting at its top-left corner.
+inline constexpr std::int64_t DIGIT_UNITS = 20;  // per cell
+inline constexpr std::int64_t DIGIT_ADVANCE = 4;
+struct Glyph {
+  std::string_view commands;
+  std::int64_t end_x, end_y;  // where its commands leave the pen, from its top-left corner
+};
+const Glyph& digitGlyph(int digit);

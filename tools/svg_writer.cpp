@@ -76,6 +76,13 @@ void CellPath::lineTo(std::int64_t x, std::int64_t y) {
     out_ << 'v' << dy;
 }
 
+void CellPath::drawAt(std::int64_t x, std::int64_t y, std::string_view commands, std::int64_t dx,
+                      std::int64_t dy) {
+  moveTo(x, y);
+  out_ << commands;
+  x_ += dx, y_ += dy;
+}
+
 void CellPath::end() {
   if (!open_) return;
   if (marks_) out_ << "h0";

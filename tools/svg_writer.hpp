@@ -56,6 +56,9 @@ class CellPath {
   void moveTo(std::int64_t x, std::int64_t y);
   // Draws a line to (x, y), which lies on the same row or the same column.
   void lineTo(std::int64_t x, std::int64_t y);
+  // Moves to (x, y) and draws relative commands there that leave the pen (dx, dy) from it.
+  void drawAt(std::int64_t x, std::int64_t y, std::string_view commands, std::int64_t dx,
+              std::int64_t dy);
   // Closes the element being written, if any.
   void end();
 
