@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/trapwalk-level"
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
-touch mine.lvl mine.txt
+touch mine.lvl mine.txt mine.svg
 
 # complete LINE: the sorted candidates for the last word of LINE (a trailing blank: a new word).
 complete_line() {
@@ -27,12 +27,17 @@ expect() {
   echo "'$1': got '$got', expected '$2'" >&2
   failed=1
 }
-expect "trapwalk-level " "--help build check flag random show solve "
+expect "trapwalk-level " "--help build check flag random render show solve "
 expect "trapwalk-level s" "show solve "
+expect "trapwalk-level r" "random render "
+expect "trapwalk-level render --" "--cell --contents --help --solution "
+expect "trapwalk-level render " "mine.lvl "
+expect "trapwalk-level render mine.lvl -o " "mine.svg "
+expect "trapwalk-level render mine.lvl --cell " ""
 expect "trapwalk-level random --" "--help --seed --size "
 expect "trapwalk-level build -" "--help -o "
 expect "trapwalk-level solve " "mine.lvl "
-expect "trapwalk-level build " "mine.lvl mine.txt "
+expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
 exit $failed

@@ -30,14 +30,14 @@ need_packages() {
 # What building and playing needs.
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libncurses-dev)
 # What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
-# tests of the manual pages and the completion.
-HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion)
+# tests of the manual pages and the completion, expat to read back the toolkit's pictures.
+HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev)
 # clang and its runtime (sanitizers, libFuzzer) in step: one version, named in both.
 CLANG=clang++-14
-# The test command's: benchmarks, clang, and for the package dpkg-shlibdeps (dpkg-dev), file and
-# lintian.
+# The test command's: benchmarks, clang, for the package dpkg-shlibdeps (dpkg-dev), file and
+# lintian, and for the check of the toolkit's pictures in a browser, chromium and python3-pil.
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
-  dpkg-dev file lintian)
+  dpkg-dev file lintian chromium python3-pil)
 # Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
 # (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)

@@ -104,3 +104,18 @@ int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output)
             << counted(level.placement.bombs, "bomb") << '\n';
   return EXIT_DONE;
 }
+
+int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,
+                    bool solution) {
+  const Result<Maze> m = loadLevel(file);
+  if (!m) return fail(m.why());
+  if (solution) {
+    Result<std::string> walk = solveLevel(*m);
+    if (!walk) return fail(file + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
+    options.walk = std::move(*walk);
+  }
+  OutputFile out(output);
+  renderLevel(*m, options, [&out](std::string_view piece) { out.write(piece); });
+  const auto written = out.commit();
+  return written ? EXIT_DONE : fail(written.why());
+}

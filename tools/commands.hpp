@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exit_status.hpp"
+#include "render.hpp"
 
 int buildLevel(const std::string& source, const std::string& output);
 int showLevel(const std::string& file);
@@ -13,3 +14,6 @@ int checkLevel(const std::string& file);
 int solveLevelFile(const std::string& file);
 int flagOfLevel(const std::string& file);
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output);
+// Draws the level into an SVG file; with `solution`, the walk that solveLevelFile prints.
+int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,
+                    bool solution);

@@ -1,10 +1,12 @@
 #include "files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -35,20 +37,83 @@ InputFile::int_type InputFile::underflow() {
   }
 }
 
-Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Failure{failure("open", path)};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
+namespace {
+
+// The file the bytes for path end up in: the one a chain of symbolic links names, whether it
+// exists yet or not, else path itself.
+std::string targetOf(const std::string& path) {
+  std::filesystem::path at(path);
+  std::error_code error;
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(at, error); ++links) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
   }
-  std::string error;
-  if (done < bytes.size()) error = failure("write", path);
-  if (::close(fd) != 0 && error.empty()) error = failure("write", path);
-  if (error.empty()) return Done{};
-  ::unlink(path.c_str());
-  return Failure{error};
+  return at.string();
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path), target_(targetOf(path)) {
+  struct stat old;
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) fail("open");
+    return;
+  }
+  const std::filesystem::path target(target_);
+  temporary_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    temporary_.clear();
+    fail("open");
+    return;
+  }
+  // The mode a file created in place would have had, or the one the replaced file had.
+  if (::fchmod(fd_, exists ? old.st_mode & 07777 : newFileMode()) != 0) fail("open");
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void OutputFile::fail(const char* operation) {
+  if (error_.empty()) error_ = failure(operation, path_);
+}
+
+void OutputFile::write(std::span<const char> bytes) {
+  std::size_t done = 0;
+  while (error_.empty() && done < bytes.size()) {
+    const ssize_t wrote = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) fail("write");
+    if (wrote > 0) done += static_cast<std::size_t>(wrote);
+  }
+}
+
+Result<Done> OutputFile::commit() {
+  if (fd_ >= 0 && ::close(fd_) != 0) fail("write");
+  fd_ = -1;
+  if (error_.empty() && !temporary_.empty()) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+      fail("rename");
+    else
+      temporary_.clear();
+  }
+  if (!error_.empty()) return Failure{error_};
+  return Done{};
+}
+
+Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  OutputFile file(path);
+  file.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  return file.commit();
 }

@@ -31,6 +31,33 @@ class InputFile : public std::streambuf {
   char buffer_[1 << 16];
 };
 
-// Writes bytes to path, replacing what it held. A file that could not be written whole is
-// removed, so no half level is left behind.
+// A file being written whole. Its bytes go to a temporary file beside it, which commit() renames
+// onto the path once every byte is written: a failed write never leaves a half-written file, nor
+// takes away what the path held before. A path that is a symbolic link is written at the file it
+// names; a path that names something else than a regular file (a device, a pipe) is written in
+// place, since it cannot be replaced.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  // Removes the temporary file unless commit() has renamed it.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends bytes; after the first failure, does nothing more, and commit() reports it.
+  void write(std::span<const char> bytes);
+  // Puts the written file in place, or says why it could not be written.
+  Result<Done> commit();
+
+ private:
+  void fail(const char* operation);
+
+  std::string path_;       // the name given, for reports
+  std::string temporary_;  // empty when written in place
+  std::string target_;     // where the temporary file goes
+  int fd_ = -1;
+  std::string error_;
+};
+
+// Writes bytes to path through an OutputFile.
 Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes);

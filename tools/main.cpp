@@ -21,8 +21,8 @@ namespace {
 constexpr std::string_view EXIT_STATUSES =
     "Exit status:\n"
     "  0   done (check: no warnings)\n"
-    "  1   check: the level has warnings; solve, flag: no game on the level ends with every\n"
-    "      flag collected (the reason on standard error)\n"
+    "  1   check: the level has warnings; solve, flag, render --solution: no game on the level\n"
+    "      ends with every flag collected (the reason on standard error)\n"
     "  2   a file cannot be read or written, the game refuses the level file, or the text\n"
     "      form is malformed (one line on standard error)\n"
     "  64  the command line is wrong\n";
@@ -31,7 +31,7 @@ constexpr std::string_view TOOL_HELP =
     "Usage: trapwalk-level COMMAND ARGUMENTS...\n"
     "       trapwalk-level COMMAND --help\n"
     "\n"
-    "Authors, checks and solves trapwalk level files.\n"
+    "Authors, checks, solves and draws trapwalk level files.\n"
     "\n"
     "Commands:\n"
     "  build SRC -o OUT.lvl                    compile a level's text form into a level file\n"
@@ -40,6 +40,8 @@ constexpr std::string_view TOOL_HELP =
     "  solve FILE.lvl                          print a walk that wins the level\n"
     "  flag FILE.lvl                           print the flag winning the level gives\n"
     "  random --size N [--seed S] -o OUT.lvl   make a level as the game makes random mazes\n"
+    "  render FILE.lvl -o OUT.svg [--contents] [--solution] [--cell PIXELS]\n"
+    "                                          draw the level as an SVG picture\n"
     "\n";
 
 constexpr std::string_view BUILD_HELP =
@@ -114,16 +116,38 @@ constexpr std::string_view RANDOM_HELP =
     "without --seed the clock picks one. Prints the side, the seed and the counts.\n"
     "\n";
 
+constexpr std::string_view RENDER_HELP =
+    "Usage: trapwalk-level render FILE.lvl -o OUT.svg [--contents] [--solution] [--cell PIXELS]\n"
+    "\n"
+    "Draws the level as an SVG picture: its walls as the game draws them, the start cell (0, 0)\n"
+    "marked, a title with the level's size and flag count, and a legend.\n"
+    "\n"
+    "  --contents      also what every cell holds: flags, bombs and any other cell code, each\n"
+    "                  in its own symbol and colour. This is the author's view: a picture of\n"
+    "                  the flag level with it gives the prize away.\n"
+    "  --solution      also the walk that solve prints, as a line, with the flags numbered in\n"
+    "                  the order it collects them. A level that no walk wins is not drawn:\n"
+    "                  the reason goes to standard error, with status 1.\n"
+    "  --cell PIXELS   the side of a cell, 2 to 256 pixels (default 24); texts keep their size\n"
+    "\n"
+    "OUT.svg is replaced only once the whole picture is written. A level of side 4096 gives a\n"
+    "picture of about 100 MB that a browser opens.\n"
+    "\n";
+
 struct Args {
   std::vector<std::string> files;
-  std::map<std::string, std::string, std::less<>> options;
+  std::map<std::string, std::string, std::less<>> options;  // a switch has an empty value
+
+  bool has(std::string_view option) const { return options.find(option) != options.end(); }
 };
 
 struct Command {
   std::string_view name;
   std::string_view help;
-  std::string_view file;                  // what its one file argument is, or empty for none
-  std::vector<std::string_view> options;  // options that take a value; all but --seed required
+  std::string_view file;                   // what its one file argument is, or empty for none
+  std::vector<std::string_view> options;   // options that take a value, all required
+  std::vector<std::string_view> optional;  // options that take a value, but may be left out
+  std::vector<std::string_view> switches;  // options that take no value
   int (*run)(const Args&);
 };
 
@@ -145,22 +169,71 @@ int runRandom(const Args& args) {
   return randomLevel(*size, seed, args.options.at("-o"));
 }
 
+int runRender(const Args& args) {
+  RenderOptions options;
+  if (auto given = args.options.find("--cell"); given != args.options.end()) {
+    const auto cell = number(given->second, MIN_CELL, MAX_CELL);
+    if (!cell) return usage("render", "--cell must be a whole number from 2 to 256");
+    options.cell = static_cast<int>(*cell);
+  }
+  options.contents = args.has("--contents");
+  return renderLevelFile(args.files[0], args.options.at("-o"), options, args.has("--solution"));
+}
+
 const Command COMMANDS[] = {
     {"build",
      BUILD_HELP,
      "SRC",
      {"-o"},
+     {},
+     {},
      [](const Args& a) { return buildLevel(a.files[0], a.options.at("-o")); }},
-    {"show", SHOW_HELP, "FILE.lvl", {}, [](const Args& a) { return showLevel(a.files[0]); }},
-    {"check", CHECK_HELP, "FILE.lvl", {}, [](const Args& a) { return checkLevel(a.files[0]); }},
-    {"solve", SOLVE_HELP, "FILE.lvl", {}, [](const Args& a) { return solveLevelFile(a.files[0]); }},
-    {"flag", FLAG_HELP, "FILE.lvl", {}, [](const Args& a) { return flagOfLevel(a.files[0]); }},
-    {"random", RANDOM_HELP, "", {"--size", "--seed", "-o"}, runRandom},
+    {"show",
+     SHOW_HELP,
+     "FILE.lvl",
+     {},
+     {},
+     {},
+     [](const Args& a) { return showLevel(a.files[0]); }},
+    {"check",
+     CHECK_HELP,
+     "FILE.lvl",
+     {},
+     {},
+     {},
+     [](const Args& a) { return checkLevel(a.files[0]); }},
+    {"solve",
+     SOLVE_HELP,
+     "FILE.lvl",
+     {},
+     {},
+     {},
+     [](const Args& a) { return solveLevelFile(a.files[0]); }},
+    {"flag",
+     FLAG_HELP,
+     "FILE.lvl",
+     {},
+     {},
+     {},
+     [](const Args& a) { return flagOfLevel(a.files[0]); }},
+    {"random", RANDOM_HELP, "", {"--size", "-o"}, {"--seed"}, {}, runRandom},
+    {"render",
+     RENDER_HELP,
+     "FILE.lvl",
+     {"-o"},
+     {"--cell"},
+     {"--contents", "--solution"},
+     runRender},
 };
 
-std::string optionValueName(std::string_view option) {
-  if (option == "-o") return "OUT.lvl";
-  return option == "--size" ? "N" : "S";
+// What a required option's value is called in the line that says it is missing.
+std::string optionValueName(const Command& command, std::string_view option) {
+  if (option == "-o") return command.name == "render" ? "OUT.svg" : "OUT.lvl";
+  return "N";
+}
+
+bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The arguments of command; on a wrong command line, what is wrong.
@@ -168,12 +241,12 @@ Result<Args> parse(const Command& command, std::span<const std::string> args) {
   Args out;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
-    const bool known =
-        std::find(command.options.begin(), command.options.end(), arg) != command.options.end();
-    if (known) {
+    if (listed(command.options, arg) || listed(command.optional, arg)) {
       if (k + 1 == args.size()) return Failure{"option " + arg + " needs a value"};
       if (!out.options.emplace(arg, args[++k]).second)
         return Failure{"option " + arg + " given twice"};
+    } else if (listed(command.switches, arg)) {
+      if (!out.options.emplace(arg, "").second) return Failure{"option " + arg + " given twice"};
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Failure{"unknown option '" + arg + "'"};
     } else {
@@ -184,8 +257,8 @@ Result<Args> parse(const Command& command, std::span<const std::string> args) {
   if (out.files.size() > files) return Failure{"unexpected argument '" + out.files[files] + "'"};
   if (out.files.size() < files) return Failure{"missing " + std::string(command.file)};
   for (const std::string_view option : command.options)
-    if (option != "--seed" && !out.options.contains(option))
-      return Failure{"missing " + std::string(option) + " " + optionValueName(option)};
+    if (!out.has(option))
+      return Failure{"missing " + std::string(option) + " " + optionValueName(command, option)};
   return out;
 }
 

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "child_process.hpp"
 #include "flag_token.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "svg_reader.hpp"
 #include "text_form.hpp"
 
 namespace {
@@ -35,6 +37,13 @@ class ToolkitTest : public ScratchDirTest {
     const Result<Maze> level = parseLevelText(in, file);
     ASSERT_TRUE(level) << level.why();
     writeFile(dir_ + "/" + file, encodeLevel(*level, flags));
+  }
+  // The names in the scratch folder, sorted.
+  std::set<std::string> files() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
   }
 };
 
@@ -157,6 +166,41 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
        "trapwalk-level build: unexpected argument 'b.txt'",
        ""},
       {{"solve"}, 64, "trapwalk-level solve: missing FILE.lvl", ""},
+      {{"render", "none.lvl", "-o", "x.svg"}, 2, "open none.lvl: No such file or directory", ""},
+      {{"render", "square.lvl", "-o", "x.svg"}, 2, "square.lvl: the level is not square", ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--solution"},
+       1,
+       "blocked.lvl: no walk wins this level: the flag at (0, 1) cannot be reached",
+       ""},
+      {{"render", "blocked.lvl", "-o", "no/x.svg"}, 2, "open no/x.svg: No such file or dir", ""},
+      {{"render", "blocked.lvl", "-o", "/dev/full"}, 2, "write /dev/full: No space left", ""},
+      {{"render", "blocked.lvl", "-o", "."}, 2, "open .: Is a directory", ""},
+      {{"render", "blocked.lvl"}, 64, "trapwalk-level render: missing -o OUT.svg", ""},
+      {{"render", "-o", "x.svg"}, 64, "trapwalk-level render: missing FILE.lvl", ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--cell", "1"},
+       64,
+       "trapwalk-level render: --cell must be a whole number from 2 to 256",
+       ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--cell", "257"},
+       64,
+       "trapwalk-level render: --cell",
+       ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--cell", "24px"},
+       64,
+       "trapwalk-level render: --cell",
+       ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--cell"},
+       64,
+       "trapwalk-level render: option --cell needs a value",
+       ""},
+      {{"render", "blocked.lvl", "--contents", "-o", "x.svg", "--contents"},
+       64,
+       "trapwalk-level render: option --contents given twice",
+       ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--solutions"},
+       64,
+       "trapwalk-level render: unknown option '--solutions'",
+       ""},
       {{"mend", "x.lvl"}, 64, "trapwalk-level: unknown command 'mend'", ""},
       {{}, 64, "trapwalk-level: missing COMMAND", ""},
   };
@@ -168,7 +212,80 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
     EXPECT_EQ(r.out, c.out) << what;
     EXPECT_TRUE(r.err.empty() || r.err.find('\n') == r.err.size() - 1) << what << ": " << r.err;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.lvl"));
+  // Nothing was written: no picture, no level, no temporary file.
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"bad.txt", "blocked.lvl", "miscounted.lvl", "square.lvl"}));
+}
+
+TEST_F(ToolkitTest, RenderDrawsTheDemoLevelWithAndWithoutContentsAndWalk) {
+  const std::string demo = std::string(LEVELS_DIR) + "/level1.lvl";
+  struct Case {
+    std::vector<std::string> options;
+    bool contents, walk;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{"--contents"}, true, false},
+      {{"--solution", "--cell", "40"}, false, true},
+      {{"--contents", "--solution"}, true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", demo, "-o", "demo.svg"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const SvgPicture picture = readSvg(read("demo.svg"));
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.title, "trapwalk level: 5 \u00d7 5 cells, 3 flags");
+    EXPECT_EQ(picture.paths.count("flag"), c.contents ? 1u : 0u);
+    EXPECT_EQ(picture.paths.count("bomb"), c.contents ? 1u : 0u);
+    EXPECT_EQ(picture.paths.count("walk"), c.walk ? 1u : 0u);
+    EXPECT_EQ(picture.paths.count("numbers"), c.walk ? 1u : 0u);
+  }
+  EXPECT_EQ(files(), std::set<std::string>{"demo.svg"});
+}
+
+// The README shows docs/level1.svg as the picture of the demo level: it must be what render draws.
+TEST_F(ToolkitTest, TheReadmesPictureIsTheDemoLevelAsRenderDrawsIt) {
+  const RunResult r = tool({"render", std::string(LEVELS_DIR) + "/level1.lvl", "-o", "demo.svg",
+                            "--contents", "--solution", "--cell", "40"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream shown(std::string(DOCS_DIR) + "/level1.svg", std::ios::binary);
+  std::ostringstream text;
+  text << shown.rdbuf();
+  EXPECT_EQ(text.str(), read("demo.svg"))
+      << "draw it again: build/trapwalk-level render build/level1.lvl -o docs/level1.svg "
+         "--contents --solution --cell 40";
+}
+
+// A picture that cannot be written whole leaves the file it was to replace as it was; a written
+// one takes the old file's place, with its mode, and goes through a symbolic link to its file.
+TEST_F(ToolkitTest, RenderReplacesItsOutputOnlyOnceWrittenWhole) {
+  ASSERT_EQ(tool({"random", "--size", "100", "--seed", "3", "-o", "big.lvl"}).status, 0);
+  write("old.svg", "old");
+  std::filesystem::permissions(
+      dir_ + "/old.svg", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // A file size limit makes the writes fail part way, as a full disk would.
+  const RunResult limited =
+      runWith("", dir_, "/bin/sh",
+              {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", TRAPWALK_LEVEL_BIN, "render",
+               "big.lvl", "-o", "old.svg", "--contents"});
+  EXPECT_EQ(limited.status, 2);
+  EXPECT_EQ(limited.err, "write old.svg: File too large\n");
+  EXPECT_EQ(read("old.svg"), "old");
+  EXPECT_EQ(files(), (std::set<std::string>{"big.lvl", "old.svg"}));
+
+  ASSERT_EQ(tool({"render", "big.lvl", "-o", "old.svg"}).status, 0);
+  EXPECT_EQ(readSvg(read("old.svg")).error, "");
+  EXPECT_EQ(std::filesystem::status(dir_ + "/old.svg").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::filesystem::create_directory(dir_ + "/pictures");
+  std::filesystem::create_symlink("pictures/real.svg", dir_ + "/link.svg");
+  ASSERT_EQ(tool({"render", "big.lvl", "-o", "link.svg"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/link.svg"));
+  EXPECT_EQ(read("pictures/real.svg"), read("old.svg"));
 }
 
 // Standard output that cannot take what a command prints (a full disk, here /dev/full) fails the
@@ -209,7 +326,8 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
 }
 
 TEST_F(ToolkitTest, EveryCommandHasHelp) {
-  for (const std::string command : {"build", "show", "check", "solve", "flag", "random"}) {
+  for (const std::string command :
+       {"build", "show", "check", "solve", "flag", "random", "render"}) {
     const RunResult r = tool({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind("Usage: trapwalk-level " + command + " ", 0), 0u) << r.out;
