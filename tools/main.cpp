@@ -131,7 +131,7 @@ constexpr std::string_view RENDER_HELP =
     "  --cell PIXELS   the side of a cell, 2 to 256 pixels (default 24); texts keep their size\n"
     "\n"
     "OUT.svg is replaced only once the whole picture is written. A level of side 4096 gives a\n"
-    "picture of about 100 MB that a browser opens.\n"
+    "picture of about 50 MB, 190 MB with --contents and --solution, that a browser opens.\n"
     "\n";
 
 struct Args {
