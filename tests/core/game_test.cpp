@@ -199,14 +199,14 @@ TEST(GameTest, TheLastFlagIsTheOneThatReachesTheLevelsCountExactly) {
         case 'F':
           ++collected;
           EXPECT_STREQ(name(r.outcome), "Flag") << where;
-          EXPECT_EQ(r.err, "") << where;
-          EXPECT_EQ(r.msg, "you found a flag") << where;
+          EXPECT_EQ(r.headline, "") << where;
+          EXPECT_EQ(r.message, "you found a flag") << where;
           break;
         case 'L':
           ++collected;
           EXPECT_STREQ(name(r.outcome), "LastFlag") << where;
-          EXPECT_EQ(r.err, "Flag! ") << where;
-          EXPECT_TRUE(r.msg.starts_with("You have successfully collected all the flags. "))
+          EXPECT_EQ(r.headline, "Flag! ") << where;
+          EXPECT_TRUE(r.message.starts_with("You have successfully collected all the flags. "))
               << where;
           break;
         default:
