@@ -172,7 +172,7 @@ int runRandom(const Args& args) {
 int runRender(const Args& args) {
   RenderOptions options;
   if (auto given = args.options.find("--cell"); given != args.options.end()) {
-    const auto cell = number(given->second, MIN_CELL, MAX_CELL);
+    const auto cell = wholeNumber(given->second, MIN_CELL, MAX_CELL);
     if (!cell) return usage("render", "--cell must be a whole number from 2 to 256");
     options.cell = static_cast<int>(*cell);
   }
