@@ -23,6 +23,11 @@ import sessions
 TIMEOUT_SECONDS = 60
 SAVED = 20  # sessions that differ kept in full
 DATE_PREFIX = re.compile(rb"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ", re.MULTILINE)
+# A shipped level found nowhere is reported with the folders searched, which differ from one
+# machine and build to the next and which earlier builds did not name: what follows the reason
+# is left out of the comparison.
+LEVEL_SEARCH = re.compile(rb"(: No such file or directory) \(looked in [^\n]*; TRAPWALK_LEVEL_DIR "
+                          rb"names another folder\)$", re.MULTILINE)
 
 
 @dataclass(frozen=True)
@@ -33,7 +38,8 @@ class Run:
 
     def streams(self) -> dict[str, bytes]:
         return {"exit status": str(self.status).encode(), "standard output": self.stdout,
-                "standard error": DATE_PREFIX.sub(b"YYYY/MM/DD HH:MM:SS ", self.stderr)}
+                "standard error": LEVEL_SEARCH.sub(
+                    rb"\1", DATE_PREFIX.sub(b"YYYY/MM/DD HH:MM:SS ", self.stderr))}
 
 
 @dataclass(frozen=True)
@@ -101,7 +107,7 @@ def play(index: int) -> tuple[int, tuple | None]:
 
     old = played(games.old, games.old)
     new = played(games.new, games.new_fixed_clock)
-    return index, None if old == new else (s, old, new)
+    return index, None if old.streams() == new.streams() else (s, old, new)
 
 
 def place_levels(folder: str, level: bytes | None) -> None:
