@@ -25,6 +25,11 @@ constexpr std::string_view USAGE =
     "      --idle-timeout SECONDS  end the game when no input line comes for SECONDS\n"
     "      --max-line BYTES        answer an input line longer than BYTES as an invalid one,\n"
     "                              reading it in bounded memory\n"
+    "      --cpu-limit SECONDS     let the kernel end the game once it has used SECONDS of\n"
+    "                              processor time\n"
+    "      --memory-limit BYTES    let no allocation take the game's address space past BYTES\n"
+    "                              (at least 4194304); past it the game ends, out of memory\n"
+    "      --run-time SECONDS      end the game after SECONDS, saying \"Time is up: goodbye.\"\n"
     "  -h, --help                  show this help and exit\n"
     "  -V, --version               show the version and exit\n"
     "\n"
@@ -35,12 +40,13 @@ constexpr std::string_view USAGE =
     "NO_COLOR set to anything but empty plays key play without colour.\n"
     "\n"
     "Exit status:\n"
-    "  0   a game ended, the answer was N, or input ended\n"
-    "  1   standard input or output failed\n"
+    "  0   a game ended, the answer was N, or input ended; or the run time passed, or\n"
+    "      SIGTERM or SIGHUP ended the line dialogue\n"
+    "  1   standard input or output failed, memory ran out, or a limit cannot be set\n"
     "  2   a level file cannot be read or is not a playable level\n"
     "  64  the command line is wrong\n";
 
-enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE };
+enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE, CPU_LIMIT, MEMORY_LIMIT, RUN_TIME };
 
 constexpr option LONG_OPTIONS[] = {
     {"random", required_argument, nullptr, 'r'},
@@ -48,6 +54,9 @@ constexpr option LONG_OPTIONS[] = {
     {"keys", no_argument, nullptr, 'k'},
     {"idle-timeout", required_argument, nullptr, IDLE_TIMEOUT},
     {"max-line", required_argument, nullptr, MAX_LINE},
+    {"cpu-limit", required_argument, nullptr, CPU_LIMIT},
+    {"memory-limit", required_argument, nullptr, MEMORY_LIMIT},
+    {"run-time", required_argument, nullptr, RUN_TIME},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -71,6 +80,10 @@ constexpr Rule RULES[] = {
     {'s', INT64_MIN, INT64_MAX, "a signed 64-bit whole number"},
     {IDLE_TIMEOUT, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
     {MAX_LINE, 1, INT64_MAX, "a whole number of bytes, at least 1"},
+    {CPU_LIMIT, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
+    // Less than this does not hold the game itself, which maps about 3 MiB before it allocates.
+    {MEMORY_LIMIT, 4194304, INT64_MAX, "a whole number of bytes, at least 4194304"},
+    {RUN_TIME, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
 };
 
 Result<std::int64_t> value(int code) {
@@ -101,7 +114,10 @@ Result<Done> take(int code, CommandLine& out) {
   std::optional<std::int64_t>& field = code == 'r'            ? o.random_size
                                        : code == 's'          ? o.seed
                                        : code == IDLE_TIMEOUT ? o.idle_timeout_seconds
-                                                              : o.max_line_bytes;
+                                       : code == MAX_LINE     ? o.max_line_bytes
+                                       : code == CPU_LIMIT    ? o.cpu_limit_seconds
+                                       : code == MEMORY_LIMIT ? o.memory_limit_bytes
+                                                              : o.run_time_seconds;
   field = *n;
   return Done{};
 }

@@ -17,6 +17,10 @@ struct Options {
   std::optional<std::int64_t> seed;         // its seed; the clock's when none
   std::optional<std::int64_t> idle_timeout_seconds;
   std::optional<std::int64_t> max_line_bytes;
+  // The limits the game sets on itself at start (see game_limits.hpp).
+  std::optional<std::int64_t> cpu_limit_seconds;
+  std::optional<std::int64_t> memory_limit_bytes;
+  std::optional<std::int64_t> run_time_seconds;
 };
 
 enum class Action { Play, Help, Version };

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "cli.hpp"
+#include "game_limits.hpp"
 #include "games.hpp"
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
@@ -31,6 +32,12 @@ std::optional<GameStart> firstGame(const Options& o) {
   return std::nullopt;
 }
 
+// A game that cannot start as its host asked.
+int cannot(const std::string& why) {
+  writeLine(STDERR_FILENO, "trapwalk: " + why);
+  return EXIT_IO_FAILED;
+}
+
 // --help and --version.
 int show(std::string_view text) {
   Console io(STDIN_FILENO, STDOUT_FILENO);
@@ -38,8 +45,10 @@ int show(std::string_view text) {
   return io.finish(EXIT_DONE);
 }
 
-int playLines(const Options& o) {
-  Console io(STDIN_FILENO, STDOUT_FILENO, lineLimits(o));
+int playLines(const Options& o, int stop) {
+  LineLimits limits = lineLimits(o);
+  limits.stop_fd = stop;
+  Console io(STDIN_FILENO, STDOUT_FILENO, limits);
   try {
     return playLineDialogue(io, firstGame(o));
   } catch (const std::bad_alloc&) {
@@ -48,6 +57,20 @@ int playLines(const Options& o) {
     io.complain("out of memory");
     return EXIT_IO_FAILED;
   }
+}
+
+// Sets the game's own limits, then plays. Key play takes the ending signals over while it holds
+// the terminal, and gives them back after.
+int play(const Options& o) {
+  const Result<Done> limited =
+      limitResources(o.cpu_limit_seconds.value_or(0), o.memory_limit_bytes.value_or(0));
+  if (!limited) return cannot(limited.why());
+  const Result<int> stop = catchEndingSignals();
+  if (!stop) return cannot(stop.why());
+  if (const Result<Done> timer = startRunTimer(o.run_time_seconds.value_or(0)); !timer)
+    return cannot(timer.why());
+  if (o.keys) return playKeys(firstGame(o));
+  return playLines(o, *stop);
 }
 
 }  // namespace
@@ -70,6 +93,5 @@ int main(int argc, char** argv) {
     case Action::Play:
       break;
   }
-  if (command->options.keys) return playKeys(firstGame(command->options));
-  return playLines(command->options);
+  return play(command->options);
 }

@@ -61,6 +61,21 @@ TEST(CommandLineTest, WhatToPlay) {
   }
 }
 
+TEST(CommandLineTest, TheLimitsAHostGivesEachGame) {
+  const Result<CommandLine> r = parse({"--cpu-limit", "60", "--memory-limit=67108864", "-k",
+                                       "--run-time", "7200", "--idle-timeout", "300"});
+  ASSERT_TRUE(r) << r.why();
+  EXPECT_EQ(r->options.cpu_limit_seconds, 60);
+  EXPECT_EQ(r->options.memory_limit_bytes, 67108864);
+  EXPECT_EQ(r->options.run_time_seconds, 7200);
+  EXPECT_EQ(r->options.idle_timeout_seconds, 300);
+  EXPECT_TRUE(r->options.keys);
+  const Result<CommandLine> none = parse({});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->options.cpu_limit_seconds || none->options.memory_limit_bytes ||
+               none->options.run_time_seconds);
+}
+
 TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -84,6 +99,13 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--idle-timeout", "0"},
        "--idle-timeout must be a whole number of seconds from 1 to 1000000000, not '0'"},
       {{"--max-line", "-1"}, "--max-line must be a whole number of bytes, at least 1, not '-1'"},
+      {{"--cpu-limit", "0"},
+       "--cpu-limit must be a whole number of seconds from 1 to 1000000000, not '0'"},
+      {{"--memory-limit", "4194303"},
+       "--memory-limit must be a whole number of bytes, at least 4194304, not '4194303'"},
+      {{"--run-time", "1000000001"},
+       "--run-time must be a whole number of seconds from 1 to 1000000000, not '1000000001'"},
+      {{"--run-time"}, "option '--run-time' needs a value"},
       {{"--keys=yes"}, "unknown option '--keys'"},
   };
   for (const Case& c : cases) {

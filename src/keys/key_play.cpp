@@ -11,9 +11,11 @@
 
 #include "diag_log.hpp"
 #include "exit_status.hpp"
+#include "game_limits.hpp"
 #include "games.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -113,6 +115,12 @@ int playKeys(const std::optional<GameStart>& first_start) {
   }
   Result<Farewell> farewell = playOnTheTerminal(first, records);
   records.flush();
+  // The run time is a way out like the end of a game; the other signals end the run as they
+  // would have without key play.
+  if (Terminal::stopSignal() == runTimeSignal()) {
+    sayFarewell({EXIT_DONE, std::string(TIME_UP), {}});
+    return EXIT_DONE;
+  }
   if (const int signal = Terminal::stopSignal()) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);

@@ -10,5 +10,6 @@
 // terminal on standard input and output, and gives the terminal back as it was. Returns the exit
 // status (exit_status.hpp): 0 after a game or q, 2 for a level that cannot be played, 64 without
 // a terminal, 1 when the terminal cannot be used. Ctrl-C, SIGTERM and SIGHUP restore the terminal
-// and then end the process by that signal.
+// and then end the process by that signal; the run time restores it and says "Time is up:
+// goodbye." (status 0).
 int playKeys(const std::optional<GameStart>& first);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "game_limits.hpp"
+
 namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -17,8 +19,11 @@ extern "C" void askToStop(int signal) {
   stop_signal = signal;
 }
 
-constexpr std::array<int, 3> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, STOP_SIGNALS.size()> saved_actions{};
+// Ctrl-C, a stopping server, a hang-up and the run-time timer.
+std::array<int, 4> stopSignals() {
+  return {SIGINT, SIGTERM, SIGHUP, runTimeSignal()};
+}
+std::array<struct sigaction, 4> saved_actions{};
 
 // Installed before ncurses starts, which then leaves these signals alone. No SA_RESTART: a
 // signal interrupts the wait for a key. A signal ignored from the start (nohup) stays ignored.
@@ -26,16 +31,17 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = askToStop;
   sigemptyset(&action.sa_mask);
-  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k) {
-    sigaction(STOP_SIGNALS[k], &action, &saved_actions[k]);
-    if (saved_actions[k].sa_handler == SIG_IGN)
-      sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+  const auto signals = stopSignals();
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    sigaction(signals[k], &action, &saved_actions[k]);
+    if (saved_actions[k].sa_handler == SIG_IGN) sigaction(signals[k], &saved_actions[k], nullptr);
   }
 }
 
 void releaseStopSignals() {
-  for (std::size_t k = 0; k < STOP_SIGNALS.size(); ++k)
-    sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+  const auto signals = stopSignals();
+  for (std::size_t k = 0; k < signals.size(); ++k)
+    sigaction(signals[k], &saved_actions[k], nullptr);
 }
 
 bool colourWanted() {

@@ -14,7 +14,7 @@ struct KeyEvent {
   enum Kind {
     Press,   // a key; code is its character or KEY_* code
     Resize,  // the window changed size; the screen has taken the new size already
-    Stop,    // Ctrl-C, SIGTERM or SIGHUP: leave at once
+    Stop,    // Ctrl-C, SIGTERM, SIGHUP or the run-time timer: leave at once
     Gone,    // the terminal went away
   };
   Kind kind = Press;
@@ -29,9 +29,10 @@ struct Look {
 
 class Terminal {
  public:
-  // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM and SIGHUP from
-  // now on only ask the key loop to stop, so that the terminal is restored in one place; Ctrl-Z
-  // is left to ncurses, which restores the terminal while suspended and redraws on resume.
+  // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM, SIGHUP and the
+  // run-time timer from now on only ask the key loop to stop, so that the terminal is restored in
+  // one place; Ctrl-Z is left to ncurses, which restores the terminal while suspended and redraws
+  // on resume.
   static Result<std::unique_ptr<Terminal>> open();
   // Gives the terminal back with the settings it had, and the signals their old handlers.
   ~Terminal();

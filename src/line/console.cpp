@@ -1,5 +1,6 @@
 #include "console.hpp"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "diag_log.hpp"
 #include "exit_status.hpp"
+#include "game_limits.hpp"
 
 void Console::write(std::span<const std::string_view> pieces) {
   std::array<iovec, MAX_PIECES> parts;
@@ -23,12 +25,15 @@ void Console::write(std::span<const std::string_view> pieces) {
 }
 
 void Console::flush(iovec* parts, int count) {
-  if (!output_failure_.empty() || output_stalled_) return;
+  if (!output_failure_.empty() || output_stalled_ || output_stopped_) return;
   switch (out_.writeAll(parts, count)) {
     case OutputWriter::Status::Written:
       return;
     case OutputWriter::Status::Stalled:
       output_stalled_ = true;
+      return;
+    case OutputWriter::Status::Stopped:
+      output_stopped_ = true;
       return;
     case OutputWriter::Status::Failed:
       output_failure_ = std::string("write standard output: ") + std::strerror(errno);
@@ -39,6 +44,7 @@ void Console::flush(iovec* parts, int count) {
 Reply Console::readTrimmed() {
   if (!output_failure_.empty()) return NoLine::OutputFailed;
   if (output_stalled_) return NoLine::OutputStalled;
+  if (output_stopped_) return NoLine::Stopped;
   switch (in_.next(line_)) {
     case LineReader::Status::Line: {
       // Trimmed in place and handed over: a line may be as long as memory allows.
@@ -48,13 +54,16 @@ Reply Console::readTrimmed() {
       return std::move(line_);
     }
     case LineReader::Status::End:
-      return NoLine::InputEnded;
+      // A hang-up both ends the input and signals; the signal says why.
+      return stopAsked(stop_) ? NoLine::Stopped : NoLine::InputEnded;
     case LineReader::Status::TimedOut:
       return NoLine::IdleTimeout;
+    case LineReader::Status::Stopped:
+      return NoLine::Stopped;
     case LineReader::Status::Failed:
       break;
   }
-  return NoLine::ReadFailed;
+  return stopAsked(stop_) ? NoLine::Stopped : NoLine::ReadFailed;
 }
 
 int Console::endWithout(NoLine why) {
@@ -74,6 +83,9 @@ int Console::endWithout(NoLine why) {
       return EXIT_IO_FAILED;
     case NoLine::OutputStalled:
       return EXIT_DONE;
+    case NoLine::Stopped:
+      sayWhyItEnds();
+      return EXIT_DONE;
   }
   const std::string why_not =
       std::string("read standard input: ") + std::strerror(in_.errorNumber());
@@ -84,6 +96,19 @@ int Console::endWithout(NoLine why) {
   out_.writeAll(&end, 1);
   complain(why_not);
   return EXIT_IO_FAILED;
+}
+
+void Console::sayWhyItEnds() {
+  char signal = 0;
+  [[maybe_unused]] const ssize_t got = ::read(stop_, &signal, 1);
+  const std::string_view line = endingLine(signal);
+  // Only when the console takes it at once: one that says it has room takes a line this short
+  // whole, and one that does not is a player who reads nothing, not to be waited for.
+  pollfd room{out_fd_, POLLOUT, 0};
+  if (::poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) return;
+  std::array<iovec, 2> parts{
+      {{const_cast<char*>("\n"), 1}, {const_cast<char*>(line.data()), line.size()}}};
+  [[maybe_unused]] const ssize_t wrote = ::writev(out_fd_, parts.data(), 2);
 }
 
 int Console::finish(int status) {

@@ -16,11 +16,12 @@
 
 // Why the console has no line to hand back.
 enum class NoLine : std::uint8_t {
-  InputEnded,    // standard input ended before a new line began
-  IdleTimeout,   // no line came within the idle limit
-  ReadFailed,    // reading standard input failed
-  OutputFailed,  // an earlier write failed: the player can no longer see the game
+  InputEnded,     // standard input ended before a new line began
+  IdleTimeout,    // no line came within the idle limit
+  ReadFailed,     // reading standard input failed
+  OutputFailed,   // an earlier write failed: the player can no longer see the game
   OutputStalled,  // under the idle limit, the player took no byte of a screen for that long
+  Stopped,        // the run time passed or the server is stopping (the stop descriptor says which)
 };
 
 // A trimmed input line, or why none came.
@@ -30,11 +31,16 @@ class Console {
  public:
   // limits: what a player on the other end of a socket may cost (none by default).
   Console(int in, int out, LineLimits limits = {})
-      : Console(LineReader::forFd(in, limits), out, STDERR_FILENO, limits.idle) {}
+      : Console(LineReader::forFd(in, limits), out, STDERR_FILENO, limits.idle, limits.stop_fd) {}
   // Reads lines from `in` and writes the screens to out and the messages to err: tests play a
-  // whole dialogue in process through a reader of their own.
-  Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {})
-      : in_(std::move(in)), out_(out, idle), err_(err), idle_(idle) {}
+  // whole dialogue in process through a reader of their own. stop: as in LineLimits.
+  Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {}, int stop = -1)
+      : in_(std::move(in)),
+        out_(out, idle, stop),
+        out_fd_(out),
+        err_(err),
+        idle_(idle),
+        stop_(stop) {}
 
   // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
   // ending in a prompt is on the console before the program waits. If the console has gone away,
@@ -61,7 +67,9 @@ class Console {
   // the prompt's line is ended (status 0); so it is when the idle limit passes, with one line
   // saying so. When reading failed, the prompt's line is ended too, then a message goes to
   // standard error (status 1). When output failed, status 1, and finish() says why; when it
-  // stalled, status 0 and nothing more.
+  // stalled, status 0 and nothing more. When the game must end early, status 0: the prompt's line
+  // ended and one line saying why ("Time is up: goodbye." or "The server is stopping: goodbye."),
+  // if the console takes them at once; a player who reads nothing is not waited for.
   int endWithout(NoLine why);
   // The status of a run that ended with `status`, called once as the run ends: 1 with a message
   // on standard error when output failed on the way, else status.
@@ -74,14 +82,18 @@ class Console {
 
  private:
   void flush(struct iovec* parts, int count);
+  void sayWhyItEnds();
 
   LineReader in_;
   OutputWriter out_;
+  int out_fd_;
   int err_;
   std::chrono::milliseconds idle_;
+  int stop_;
   std::string line_;
   std::string output_failure_;  // why a write failed; empty while output works
   bool output_stalled_ = false;
+  bool output_stopped_ = false;
 };
 
 // Writes "message\n" to the descriptor fd, whatever comes of it: for the messages of a run that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -24,10 +25,10 @@ constexpr long ppollCall() {
 // The system call itself counts the time down: glibc's ppoll() hands the kernel a copy of the
 // timeout, so the remaining time never comes back through it. No clock is read on the way of a
 // line, which keeps a served game's wake-up, once per step, as small as it can be.
-bool waitReady(int fd, short events, std::chrono::nanoseconds& left) {
+Waited waitReady(int fd, short events, std::chrono::nanoseconds& left, int stop) {
   using std::chrono::nanoseconds;
   for (;;) {
-    pollfd wait{fd, events, 0};
+    std::array<pollfd, 2> wait{{{fd, events, 0}, {stop, POLLIN, 0}}};
     timespec time{};
     timespec* timeout = nullptr;
     if (left != nanoseconds::max()) {
@@ -35,14 +36,19 @@ bool waitReady(int fd, short events, std::chrono::nanoseconds& left) {
       time = {static_cast<time_t>(count / 1'000'000'000), static_cast<long>(count % 1'000'000'000)};
       timeout = &time;
     }
-    const long ready = ::syscall(ppollCall(), &wait, 1, timeout, nullptr, 0);
+    const long ready = ::syscall(ppollCall(), wait.data(), stop >= 0 ? 2 : 1, timeout, nullptr, 0);
     if (timeout != nullptr)
       left = nanoseconds(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
-    if (ready > 0) return true;
+    if (ready > 0) return wait[1].revents != 0 ? Waited::Stopped : Waited::Ready;
     if (ready == 0) {
       left = nanoseconds::zero();
-      return false;
+      return Waited::TimedOut;
     }
-    if (errno != EINTR) return true;
+    if (errno != EINTR) return Waited::Ready;
   }
+}
+
+bool stopAsked(int stop) {
+  pollfd asked{stop, POLLIN, 0};
+  return stop >= 0 && ::poll(&asked, 1, 0) == 1;
 }

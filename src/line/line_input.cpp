@@ -61,14 +61,15 @@ std::size_t spaceLength(std::string_view text, bool atEnd) {
 }  // namespace
 
 LineReader LineReader::forFd(int fd, Limits limits) {
-  if (limits.idle.count() == 0) {
+  if (limits.idle.count() == 0 && limits.stop_fd < 0) {
     LineReader reader([fd](char* buffer, std::size_t size) { return readFd(fd, buffer, size); });
     reader.setLimits(limits);
     return reader;
   }
   LineReader reader([fd](char* buffer, std::size_t size) { return readFdOnce(fd, buffer, size); });
-  reader.setLimits(limits,
-                   [fd](std::chrono::nanoseconds& left) { return waitReady(fd, POLLIN, left); });
+  reader.setLimits(limits, [fd, stop = limits.stop_fd](std::chrono::nanoseconds& left) {
+    return waitReady(fd, POLLIN, left, stop);
+  });
   return reader;
 }
 
@@ -98,6 +99,7 @@ LineReader::Status LineReader::next(std::string& line) {
       cut_ = true;
     }
     if (!ended_ && fill()) continue;
+    if (std::exchange(stopped_, false)) return Status::Stopped;
     if (std::exchange(timed_out_, false)) return Status::TimedOut;
     if (error_ != 0) return Status::Failed;
     if (buffer_.size() == start_) return Status::End;
@@ -133,7 +135,7 @@ LineReader::Status LineReader::handOutCut(std::string& line, std::size_t length)
 }
 
 // Appends the next chunk of input; false once input has ended or failed, or the line's time has
-// run out.
+// run out, or the game must end.
 bool LineReader::fill() {
   // Drop what was handed out, so the buffer never holds more than one line and one chunk.
   buffer_.erase(0, start_);
@@ -142,9 +144,9 @@ bool LineReader::fill() {
   buffer_.resize(old + chunk_);
   long got;
   do {
-    if (wait_ && !wait_(left_)) {
+    if (const Waited waited = wait_ ? wait_(left_) : Waited::Ready; waited != Waited::Ready) {
       buffer_.resize(old);
-      timed_out_ = true;
+      (waited == Waited::Stopped ? stopped_ : timed_out_) = true;
       return false;
     }
     got = read_(buffer_.data() + old, chunk_);

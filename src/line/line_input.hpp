@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "fd_wait.hpp"
+
 // What a player on the other end of a socket may cost. Zero means no limit, as for a local
 // player.
 struct LineLimits {
@@ -18,6 +20,9 @@ struct LineLimits {
   // TimedOut. Per line, not per read: a line trickled in a byte at a time cannot hold a
   // session open longer than one idle period.
   std::chrono::milliseconds idle{0};
+  // A descriptor that becomes readable when the game must end (a signal, its run time): the wait
+  // for a line ends at once and next() returns Stopped. -1 for none.
+  int stop_fd = -1;
 };
 
 class LineReader {
@@ -26,9 +31,10 @@ class LineReader {
   // errno set on failure.
   using ReadFn = std::function<long(char* buffer, std::size_t size)>;
   // Waits until input can be read (or has ended or failed), for at most left, and takes the
-  // time it waited off left; false when left ran out first. The reader gives each line the idle
-  // limit and carries what is left from one wait to the next within the line.
-  using WaitFn = std::function<bool(std::chrono::nanoseconds& left)>;
+  // time it waited off left: Ready, or TimedOut when left ran out first, or Stopped when the game
+  // must end. The reader gives each line the idle limit and carries what is left from one wait to
+  // the next within the line.
+  using WaitFn = std::function<Waited(std::chrono::nanoseconds& left)>;
 
   using Limits = LineLimits;
 
@@ -41,16 +47,17 @@ class LineReader {
   // Reads a file descriptor, retrying interrupted reads and waiting on a non-blocking one.
   static LineReader forFd(int fd, Limits limits = {});
 
-  // The idle limit needs wait to tell when input is ready; without wait it is not applied. With
-  // wait, a read that fails with EAGAIN sends the reader back to waiting.
+  // The idle limit and the stop need wait to tell when input is ready; without wait they are not
+  // applied. With wait, a read that fails with EAGAIN sends the reader back to waiting.
   void setLimits(Limits limits, WaitFn wait = {});
 
-  enum class Status { Line, End, Failed, TimedOut };
+  enum class Status { Line, End, Failed, TimedOut, Stopped };
 
   // The next line: bytes up to and including the next line feed, or, when input ends first, the
   // bytes read until then. End only when input ended before any byte of a new line came.
   // Failed when a read fails (errorNumber() then tells why). TimedOut when the idle limit
-  // passed first; what came of the line so far stays for the next call.
+  // passed first; what came of the line so far stays for the next call. Stopped when the wait
+  // said the game must end.
   Status next(std::string& line);
   int errorNumber() const { return error_; }
   // Whether the last line handed out was longer than the longest line and cut to it (without its
@@ -74,6 +81,7 @@ class LineReader {
   bool over_long_ = false;
   bool ended_ = false;
   bool timed_out_ = false;
+  bool stopped_ = false;
   std::chrono::nanoseconds left_{0};  // of the idle limit, for the line being read
   int error_ = 0;
 };

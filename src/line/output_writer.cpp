@@ -34,6 +34,13 @@
 //            tell the stall to within a tenth of the limit. It works on any kind of file, and
 //            costs two setitimer calls per screen. A tick that comes just before the write starts
 //            is counted all the same, and the next one interrupts the write.
+//
+// A stop descriptor (a server that stops, the run time) ends a write that waits for the reader in
+// each way: the socket's wait for room watches it too, and in the others the stop's signal, also
+// installed without SA_RESTART, interrupts the blocked write, after which it is looked at. A
+// socket with a stop but no stall limit goes the Socket way, whose wait sees a stop that came
+// just before it; a pipe or terminal without a stall limit blocks in the write, and a stop that
+// comes just before the write starts is seen after it.
 namespace {
 
 constexpr int TICKS_PER_LIMIT = 10;
@@ -94,23 +101,30 @@ bool wouldBlock() {
 
 using Status = OutputWriter::Status;
 
-Status writeBlocking(int fd, iovec* parts, int count) {
+Status writeBlocking(int fd, iovec* parts, int count, int stop) {
   while (count > 0) {
     const ssize_t wrote = ::writev(fd, parts, batch(count));
     if (wrote >= 0) {
       skipWritten(parts, count, static_cast<std::size_t>(wrote));
+      // A short write is where a stop's signal lands: an ending game writes no more.
+      if (count > 0 && stopAsked(stop)) return Status::Stopped;
       continue;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (stopAsked(stop)) return Status::Stopped;
+      continue;
+    }
     if (!wouldBlock()) return Status::Failed;
-    pollfd wait{fd, POLLOUT, 0};
-    ::poll(&wait, 1, -1);
+    std::chrono::nanoseconds forever = std::chrono::nanoseconds::max();
+    if (waitReady(fd, POLLOUT, forever, stop) == Waited::Stopped) return Status::Stopped;
   }
   return Status::Written;
 }
 
-Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall) {
-  std::chrono::nanoseconds left = stall;
+Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall, int stop) {
+  const std::chrono::nanoseconds limit =
+      stall.count() > 0 ? std::chrono::nanoseconds(stall) : std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds left = limit;
   while (count > 0) {
     msghdr message{};
     message.msg_iov = parts;
@@ -118,17 +132,24 @@ Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds st
     const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
       skipWritten(parts, count, static_cast<std::size_t>(sent));
-      left = stall;
+      left = limit;
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && !wouldBlock()) return Status::Failed;
-    if (!waitReady(fd, POLLOUT, left)) return Status::Stalled;
+    switch (waitReady(fd, POLLOUT, left, stop)) {
+      case Waited::Ready:
+        break;
+      case Waited::TimedOut:
+        return Status::Stalled;
+      case Waited::Stopped:
+        return Status::Stopped;
+    }
   }
   return Status::Written;
 }
 
-Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds stall) {
+Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds stall, int stop) {
   const TickingTimer timer(
       std::max(std::chrono::microseconds(stall) / TICKS_PER_LIMIT, std::chrono::microseconds(1)));
   std::sig_atomic_t progress = 0;  // the tick count when a byte last went out
@@ -147,31 +168,33 @@ Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds s
       return Status::Failed;
     }
     if (ticks - progress >= TICKS_PER_LIMIT) return Status::Stalled;
+    if (stopAsked(stop)) return Status::Stopped;
   }
   return Status::Written;
 }
 
 }  // namespace
 
-OutputWriter::Way OutputWriter::wayFor(int fd, std::chrono::milliseconds stall) {
+OutputWriter::Way OutputWriter::wayFor(int fd, std::chrono::milliseconds stall, int stop) {
   struct stat file {};
-  if (stall.count() <= 0 || fstat(fd, &file) != 0) return Way::Blocking;
-  return S_ISSOCK(file.st_mode) ? Way::Socket : Way::Ticking;
+  if ((stall.count() <= 0 && stop < 0) || fstat(fd, &file) != 0) return Way::Blocking;
+  if (S_ISSOCK(file.st_mode)) return Way::Socket;
+  return stall.count() > 0 ? Way::Ticking : Way::Blocking;
 }
 
-OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall)
-    : fd_(fd), stall_(stall), way_(wayFor(fd, stall)) {
+OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall, int stop)
+    : fd_(fd), stall_(stall), stop_(stop), way_(wayFor(fd, stall, stop)) {
   if (way_ == Way::Ticking) catchTicks();
 }
 
 OutputWriter::Status OutputWriter::writeAll(iovec* parts, int count) {
   switch (way_) {
     case Way::Socket:
-      return writeSocket(fd_, parts, count, stall_);
+      return writeSocket(fd_, parts, count, stall_, stop_);
     case Way::Ticking:
-      return writeTicking(fd_, parts, count, stall_);
+      return writeTicking(fd_, parts, count, stall_, stop_);
     case Way::Blocking:
       break;
   }
-  return writeBlocking(fd_, parts, count);
+  return writeBlocking(fd_, parts, count, stop_);
 }

@@ -12,11 +12,14 @@ class OutputWriter {
     Written,  // every byte
     Failed,   // errno tells why
     Stalled,  // no byte was taken for the stall limit; the rest is left unwritten
+    Stopped,  // the stop descriptor said the game must end; the rest is left unwritten
   };
 
   // stall: how long a write may go without a byte taken before it gives up. Zero waits as long as
   // the reader does, as for a local player, and changes nothing about how fd is written.
-  explicit OutputWriter(int fd, std::chrono::milliseconds stall = {});
+  // stop (-1: none): a descriptor that becomes readable when the game must end, which ends a write
+  // that waits for the reader; the signal that makes it readable interrupts a blocked write.
+  explicit OutputWriter(int fd, std::chrono::milliseconds stall = {}, int stop = -1);
 
   // Writes every byte of parts[0 .. count) in order, resuming after short writes. The limit is on
   // a time without progress, not on the whole write: a slow reader who keeps reading gets every
@@ -25,9 +28,10 @@ class OutputWriter {
 
  private:
   enum class Way { Blocking, Socket, Ticking };
-  static Way wayFor(int fd, std::chrono::milliseconds stall);
+  static Way wayFor(int fd, std::chrono::milliseconds stall, int stop);
 
   int fd_;
   std::chrono::milliseconds stall_;
+  int stop_;
   Way way_;
 };

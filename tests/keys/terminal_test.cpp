@@ -224,21 +224,27 @@ TEST(KeyPlayTerminalTest, TheFlagLevelIsWonWithTheArrowKeys) {
   EXPECT_TRUE(sameSettings(t.settings(), t.before()));
 }
 
-// Every way out of a game gives the terminal back with the settings it had.
+// Every way out of a game gives the terminal back with the settings it had. The run time is the
+// one that says so afterwards, on the normal screen.
 TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
   const struct {
     const char* name;
-    std::string keys;  // typed, or none for a signal
+    std::string keys;  // typed, or none for a signal or the run time
     int signal;
     int status;
+    std::string run_time;  // --run-time, when given
+    std::string last_words;
   } ways[] = {
-      {"q", "q", 0, 0},
-      {"Ctrl-C", "\x03", 0, 128 + SIGINT},
-      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"q", "q", 0, 0, "", ""},
+      {"Ctrl-C", "\x03", 0, 128 + SIGINT, "", ""},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM, "", ""},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP, "", ""},
+      {"run time", "", 0, 0, "1", "Time is up: goodbye.\r\n"},
   };
   for (const auto& way : ways) {
-    KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
+    std::vector<std::string> args{"--random", "60", "--seed", "5"};
+    if (!way.run_time.empty()) args.insert(args.end(), {"--run-time", way.run_time});
+    KeyTerminal t({args, "/dev/null"});
     t.readUntil("Current flags count: 0/");
     t.send(arrowKey('d') + "s");
     t.readAnswer();
@@ -247,7 +253,12 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
     else
       t.send(way.keys);
     EXPECT_EQ(t.finish(), way.status) << way.name;
-    EXPECT_NE(t.rest().find(LEAVE_SCREEN), std::string::npos) << way.name;
+    const std::string after = t.rest();
+    const std::size_t left = after.find(LEAVE_SCREEN);
+    EXPECT_NE(left, std::string::npos) << way.name;
+    if (!way.last_words.empty() && left != std::string::npos) {
+      EXPECT_TRUE(after.substr(left).ends_with(way.last_words)) << way.name << ": " << after;
+    }
     EXPECT_TRUE(sameSettings(t.settings(), t.before())) << way.name;
   }
 }

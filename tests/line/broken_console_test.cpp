@@ -125,9 +125,12 @@ TEST(TerminalTest, HangingUpEndsTheRun) {
   t.send("1\n");
   t.readUntil(STEP_PROMPT_TEXT);
   t.hangUp();
-  // The hang-up signal ends the game; one that went on waiting for a terminal that is gone would
-  // be killed at the deadline, which fails the test.
-  EXPECT_EQ(t.finish(std::chrono::seconds(10)), 128 + SIGHUP);
+  // The hang-up ends the game: its signal as a server that stops does (status 0), or, when the
+  // kernel wakes the read with an error before it sends the signal, the failed read (status 1).
+  // One that went on waiting for a terminal that is gone would be killed at the deadline, which
+  // fails the test.
+  const int status = t.finish(std::chrono::seconds(10));
+  EXPECT_TRUE(status == 0 || status == 1) << status;
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
 
+#include "game_limits.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
 #include "screen_texts.hpp"
@@ -39,7 +41,8 @@ std::string contents(int fd) {
 struct Conditions {
   bool read_fails_at_end = false;   // a failed read instead of the end of input
   bool idle_passes_at_end = false;  // the idle limit of 5 s passes instead of the end of input
-  bool output_full = false;         // standard output is /dev/full
+  int stop_at_end = 0;       // this signal ends the game instead of the end of input (0: none)
+  bool output_full = false;  // standard output is /dev/full
   std::size_t longest_line = 0;
 };
 
@@ -63,15 +66,29 @@ Dialogue converse(const std::string& input, const Conditions& setup = {},
       setup.idle_passes_at_end ? std::chrono::seconds(5) : std::chrono::milliseconds(0);
   // The wait says input is ready while there is some, and lets the idle limit pass after.
   LineReader::WaitFn wait;
-  if (setup.idle_passes_at_end) wait = [left](std::chrono::nanoseconds&) { return *left > 0; };
+  if (setup.idle_passes_at_end || setup.stop_at_end != 0) {
+    wait = [left, setup](std::chrono::nanoseconds&) {
+      if (*left > 0) return Waited::Ready;
+      return setup.stop_at_end != 0 ? Waited::Stopped : Waited::TimedOut;
+    };
+  }
   reader.setLimits({setup.longest_line, idle}, wait);
-  Console io(std::move(reader), out, err, idle);
+  // The stop descriptor as the signal handler leaves it: the signal's number in a pipe.
+  int stop[2] = {-1, -1};
+  if (setup.stop_at_end != 0) {
+    EXPECT_EQ(::pipe(stop), 0);
+    const char number = static_cast<char>(setup.stop_at_end);
+    EXPECT_EQ(::write(stop[1], &number, 1), 1);
+  }
+  Console io(std::move(reader), out, err, idle, stop[0]);
   Dialogue d;
   d.status = playLineDialogue(io, first);
   d.out = contents(out);
   d.err = contents(err);
   ::close(out);
   ::close(err);
+  for (const int end : stop)
+    if (end >= 0) ::close(end);
   return d;
 }
 
@@ -113,6 +130,18 @@ TEST(LineDialogueTest, EveryWayOutReturnsItsStatusWithTheSameBytes) {
        "x\n",
        {.idle_passes_at_end = true},
        BANNER + INVALID + BANNER + "\nNo input for 5 seconds: goodbye.\n",
+       "",
+       0},
+      {"the server stopping at the banner",
+       "x\n",
+       {.stop_at_end = SIGTERM},
+       BANNER + INVALID + BANNER + "\nThe server is stopping: goodbye.\n",
+       "",
+       0},
+      {"the run time passing at the menu",
+       "y\n",
+       {.stop_at_end = runTimeSignal()},
+       BANNER + MENU + "\nTime is up: goodbye.\n",
        "",
        0},
       {"a failed read at the menu",

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -249,10 +250,10 @@ LineReader scriptedReader(Script& script, std::chrono::milliseconds idle) {
     if (script.at < script.events.size() && script.events[script.at].empty()) {
       ++script.at;
       left = std::chrono::nanoseconds::zero();
-      return false;
+      return Waited::TimedOut;
     }
     left -= std::chrono::seconds(1);
-    return true;
+    return Waited::Ready;
   });
   return reader;
 }
@@ -325,6 +326,28 @@ TEST(LineReaderLimitsTest, ASilentDescriptorTimesOutDespiteSignals) {
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &old, nullptr);
   ::close(ends[0]);
+}
+
+// A stop (a stopping server, the run time) ends the wait for a line on a blocking descriptor with
+// no idle limit, and wins over input that comes with it: an ending game takes no more steps.
+TEST(LineReaderLimitsTest, AStopEndsTheWaitForALineAndWinsOverInput) {
+  int input[2];
+  int stop[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  LineReader reader = LineReader::forFd(input[0], {.stop_fd = stop[0]});
+  std::string line;
+  ASSERT_EQ(::write(input[1], "d\n", 2), 2);
+  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  std::thread signal([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(stop[1], "s", 1), 1);
+  });
+  EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
+  signal.join();
+  ASSERT_EQ(::write(input[1], "w\n", 2), 2);
+  EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
+  for (const int end : {input[0], input[1], stop[0], stop[1]}) ::close(end);
 }
 
 }  // namespace

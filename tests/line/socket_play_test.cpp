@@ -1,5 +1,6 @@
 // The line dialogue behind a socket, as a host serves it: standard input and output one connected
-// socket, the limits a host sets (--idle-timeout, --max-line), and players who go away.
+// socket, the limits a host sets (--idle-timeout, --max-line, --cpu-limit, --memory-limit,
+// --run-time), a server that stops, and players who go away.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,14 @@ class SocketGame {
     peer_ = -1;
   }
   int finish() { return status_ = waitChild(pid_); }
+  void sendSignal(int number) { kill(pid_, number); }
+  // The game's limits as the kernel shows them.
+  std::string limits() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/limits");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
 
  private:
   pid_t pid_ = -1;
@@ -168,6 +180,87 @@ TEST(SocketPlayTest, APlayerLeavingMidLineEndsTheGameAtOnce) {
     // may fail instead.
     EXPECT_TRUE(status == 0 || status == 1) << status;
   }
+}
+
+// The ways a game ends early: its run time, and a server that stops. Each ends the prompt's line
+// and says why in one line, with status 0; with or without an idle limit, which changes how the
+// game waits for a line.
+TEST(SocketPlayTest, TheRunTimeAndAStoppingServerEndTheGameWithOneLine) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    std::string last_words;
+  } ways[] = {
+      {"run time", {"--run-time", "1", "--idle-timeout", "30"}, 0, "Time is up: goodbye.\n"},
+      {"run time, no idle limit", {"--run-time", "1"}, 0, "Time is up: goodbye.\n"},
+      {"SIGTERM", {"--idle-timeout", "30"}, SIGTERM, "The server is stopping: goodbye.\n"},
+      {"SIGHUP, no idle limit", {}, SIGHUP, "The server is stopping: goodbye.\n"},
+  };
+  for (const auto& way : ways) {
+    const auto started = Clock::now();
+    SocketGame game(way.args);
+    ASSERT_EQ(game.readUntil("> (y/N) "), BANNER) << way.name;
+    game.send("y\n");
+    game.readUntil("> ");
+    game.send("4\n");
+    game.readUntil(PROMPT);
+    if (way.signal != 0) game.sendSignal(way.signal);
+    EXPECT_EQ(game.readToEnd(), "\n" + way.last_words) << way.name;
+    EXPECT_EQ(game.finish(), 0) << way.name;
+    if (way.signal == 0) {
+      EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(950)) << way.name;
+    }
+  }
+}
+
+// A player who reads nothing holds the game in a write; the run time and a stopping server end
+// it all the same, without waiting to tell the player.
+TEST(SocketPlayTest, AGameStuckWritingToAPlayerWhoReadsNothingStillEnds) {
+  for (const int signal : {0, SIGTERM}) {
+    // Some 4 MB of drawing: far more than the socket holds.
+    SocketGame game({"--random", "1000", "--seed", "1", "--run-time", signal != 0 ? "600" : "2"});
+    game.readUntil("+---");
+    usleep(200'000);
+    if (signal != 0) game.sendSignal(signal);
+    EXPECT_EQ(game.finish(), 0) << signal;
+  }
+}
+
+TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
+  SocketGame game({"--cpu-limit", "7", "--memory-limit", "67108864"});
+  game.readUntil("> (y/N) ");
+  const std::string limits = game.limits();
+  EXPECT_TRUE(std::regex_search(limits, std::regex("Max cpu time +7 +7 +seconds"))) << limits;
+  EXPECT_TRUE(std::regex_search(limits, std::regex("Max address space +67108864 +67108864 +bytes")))
+      << limits;
+  game.send("N\n");
+  EXPECT_EQ(game.readToEnd(), "Bye!\n\n");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZER 1
+#endif
+#endif
+
+// Past its limits a game ends: the kernel kills one that computes too long, an allocation past
+// the memory limit ends the game with one line. A random maze of side 4096 takes about 2 s of
+// processor time and some 100 MB to make.
+TEST(SocketPlayTest, PastItsProcessorOrMemoryLimitAGameEnds) {
+  const RunResult spinning =
+      runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--cpu-limit", "1", "--random", "4096"});
+  EXPECT_EQ(spinning.status, 128 + SIGKILL);
+#ifndef UNDER_SANITIZER
+  const RunResult growing =
+      runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--memory-limit", "16777216", "--random", "4096"});
+  EXPECT_EQ(growing.status, 1);
+  EXPECT_EQ(growing.err, "out of memory\n");
+  EXPECT_EQ(growing.out, "");
+#endif
 }
 
 }  // namespace
