@@ -1,8 +1,10 @@
 #!/bin/bash
-# Completes command lines of trapwalk-level as bash would on Tab, and compares the candidates.
+# Completes command lines of trapwalk-level and trapwalk as bash would on Tab, and compares the
+# candidates.
 set -u
 . /usr/share/bash-completion/bash_completion
 . "$(dirname "$0")/trapwalk-level"
+. "$(dirname "$0")/trapwalk"
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
 touch mine.lvl mine.txt mine.svg
@@ -15,7 +17,8 @@ complete_line() {
   [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _trapwalk_level trapwalk-level "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local program=${COMP_WORDS[0]}
+  "_${program//-/_}" "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
 
@@ -40,4 +43,10 @@ expect "trapwalk-level solve " "mine.lvl "
 expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
+expect "trapwalk --" "--cpu-limit --help --idle-timeout --keys --max-line --memory-limit --random \
+--run-time --seed --version "
+expect "trapwalk --r" "--random --run-time "
+expect "trapwalk --run-time " ""
+expect "trapwalk --memory-limit 67108864 " "mine.lvl "
+expect "trapwalk -k " "mine.lvl "
 exit $failed

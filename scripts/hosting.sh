@@ -2,7 +2,8 @@
 # game per connection, watched and stopped. Sourced after lib.sh, not run.
 
 # serve_options NAME "$@": reads the options both serve commands take into PORT, IDLE_TIMEOUT,
-# MAX_LINE, MAX_GAMES and RUN_TIME, whose defaults the caller sets first; --help prints the
+# MAX_LINE, MAX_GAMES, RUN_TIME, CPU_SECONDS and MEMORY_BYTES, whose defaults the caller sets
+# first; --help prints the
 # caller's usage (its header lines 2 to USAGE_LINES) and a wrong option ends the run with
 # status 64.
 serve_options() {
@@ -22,6 +23,10 @@ serve_options() {
         MAX_GAMES=$(serve_number "$name" --max-games "$2" 1 100000); shift ;;
       --run-time) [ $# -ge 2 ] || serve_wrong "$name" "--run-time needs a value"
         RUN_TIME=$(serve_number "$name" --run-time "$2" 1 604800); shift ;;
+      --cpu-limit) [ $# -ge 2 ] || serve_wrong "$name" "--cpu-limit needs a value"
+        CPU_SECONDS=$(serve_number "$name" --cpu-limit "$2" 1 604800); shift ;;
+      --memory-limit) [ $# -ge 2 ] || serve_wrong "$name" "--memory-limit needs a value"
+        MEMORY_BYTES=$(serve_number "$name" --memory-limit "$2" 4194304 999999999); shift ;;
       -h | --help) sed -n "2,${USAGE_LINES}s/^# \{0,1\}//p" "$0"; exit 0 ;;
       *) serve_wrong "$name" "unknown argument '$1'" ;;
     esac
@@ -39,10 +44,9 @@ serve_number() {
   echo "$3"
 }
 
-# serve_engine NAME ENGINE WHAT [CPU_SECONDS]: runs the started ENGINE until it stops or the
-# server is told to: a second after it starts, a server that could not listen says so; then its
-# games are watched for their run time (and CPU time), and Ctrl-C or SIGTERM ends the engine and
-# every game it started.
+# serve_engine NAME ENGINE WHAT: runs the started ENGINE until it stops or the server is told to:
+# a moment after it starts, a server that could not listen says so; Ctrl-C or SIGTERM ends the
+# engine and every game it started. Each game keeps its own limits: nothing here watches them.
 serve_engine() {
   local name=$1 what=$3
   SERVED_ENGINE=$2
@@ -55,7 +59,6 @@ serve_engine() {
     exit 1
   fi
   echo "$SERVE_BANNER; Ctrl-C stops it" >&2
-  watch_games "$SERVED_ENGINE" "$RUN_TIME" "${4:-0}"
   wait "$SERVED_ENGINE" || { echo "$name: $what stopped" >&2; exit 1; }
 }
 
@@ -65,8 +68,8 @@ engine_games() {
   cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+$' || true
 }
 
-# stop_engine ENGINE: ends the engine and every game it started; the engine leaves its games
-# running when it ends. It is held still first, so that it starts no game between the listing
+# stop_engine ENGINE: ends the engine and every game it started (SIGTERM: each says "The server is
+# stopping: goodbye." and ends); the engine leaves its games running when it ends. It is held still first, so that it starts no game between the listing
 # and its end. Only the shell that started the engine can wait for it.
 stop_engine() {
   local pids
@@ -76,37 +79,4 @@ stop_engine() {
   kill -CONT "$1" 2>/dev/null || true
   [ -z "$pids" ] || kill $pids 2>/dev/null || true
   wait "$1" 2>/dev/null || true
-}
-
-# games_over_limits ENGINE RUN_SECONDS CPU_SECONDS: the engine's games that have run longer than
-# RUN_SECONDS, or used more than CPU_SECONDS of processor time (0: no CPU limit). The figures come
-# from /proc itself: the start time against uptime, both counted from boot (ps's etimes mixes in
-# the wall clock and reads some games started while it lists them as 130 years old), and the
-# user and system time.
-games_over_limits() {
-  engine_games "$1" | awk -v run="$2" -v cpu="$3" -v hz="$(getconf CLK_TCK)" '
-    BEGIN { getline up < "/proc/uptime"; split(up, u, " ") }
-    {
-      stat = "/proc/" $1 "/stat"
-      if ((getline line < stat) > 0) {
-        sub(/^.*\) /, "", line) # the name in parentheses may hold spaces
-        split(line, f, " ")     # f[12], f[13]: user and system time; f[20]: start; in ticks
-        if (u[1] - f[20] / hz > run || (cpu > 0 && (f[12] + f[13]) / hz > cpu)) print $1
-      }
-      close(stat)
-    }' || true
-}
-
-# watch_games ENGINE RUN_SECONDS [CPU_SECONDS]: until the engine stops, ends its games past
-# either limit, looking every 15 seconds or twice within the run time, whichever is more often.
-watch_games() {
-  local every=$(($2 / 2)) over
-  [ "$every" -ge 1 ] || every=1
-  [ "$every" -le 15 ] || every=15
-  while kill -0 "$1" 2>/dev/null; do
-    over=$(games_over_limits "$1" "$2" "${3:-0}")
-    [ -z "$over" ] || kill $over 2>/dev/null || true
-    sleep "$every" &
-    wait $! || true
-  done
 }

@@ -43,6 +43,25 @@ TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)
 HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
+# Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes
+# manifest, with catatonit for the pods' infrastructure containers; runc runs the containers
+# (see PODMAN); the image's engine is ucspi-tcp's tcpserver, copied from the machine with its
+# libraries; nc plays through the published port. podman builds images itself: buildah, the
+# other way to build one, is not needed.
+CONTAINER_PACKAGES=(podman runc catatonit ucspi-tcp netcat-openbsd)
+# podman as this machine needs it: crun, podman's default runtime here, refuses the machine's
+# hybrid cgroup hierarchy (cgroup v1 with a v2 mount beside it), runc runs on it; and without
+# systemd as the init, the systemd cgroup manager has no systemd to ask, so podman manages
+# cgroups itself (cgroupfs). On a machine with a pure cgroup v2 hierarchy the defaults work, and
+# these choices do too.
+PODMAN=(podman --runtime runc --cgroup-manager=cgroupfs)
+# The limits a container's processes get, given explicitly: podman's defaults take the engine's
+# own (a nofile of about a million, which runc here cannot set, so the container fails to
+# start). Every game holds 5 descriptors and tcpserver one per connection it is handing over;
+# RLIMIT_NPROC counts all processes of the container's user on the host, at most 2,000 games
+# and the engine here.
+CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)
+
 # The differential guard, scripts/compare-with: REV's sources in a git worktree, the sessions in
 # Python, and faketime for one clock under both games.
 COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)

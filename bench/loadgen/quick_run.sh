@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A short run of the load generator against scripts/serve, for the test command: a few dozen
 # whole games checked byte for byte, random mazes, hostile clients of every kind beside them, a
-# few seconds of short sessions, and no game left running afterwards; then the limits on memory,
-# CPU time and run time, and that stopping the server ends the games still being played.
+# few seconds of short sessions, and no game left running afterwards; then the limits every
+# game sets on itself (memory, CPU time, run time), and that stopping the server ends the games
+# still being played, each with its line. That a game past its memory or CPU limit ends is the
+# game's own test (tests/socket_play_test.cpp); here, that the served games carry the limits.
 # Exit status 0 when all passed. Figures worth quoting come from longer runs (README, "Hosting").
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,20 +42,21 @@ start_serve() {
   exit 1
 }
 
-start_serve --idle-timeout 6 --max-line 4096
+start_serve --idle-timeout 6 --max-line 4096 --cpu-limit 30 --memory-limit 67108864
 
-# Every game runs under the memory limit: a game's own limits, read while it waits.
+# Every game runs under its limits, soft and hard alike: a game's own, read while it waits.
 exec 3<>/dev/tcp/127.0.0.1/"$port"
 head -c 1 <&3 >/dev/null
 engine=$(pgrep -P "$serve" -x socat)
 game=$(engine_games "$engine" | head -n 1)
-if ! grep -Eq '^Max address space +67108864 +67108864 +bytes' /proc/"$game"/limits; then
-  echo "memory limit FAILED: a game's limits are" >&2
+if ! grep -Eq '^Max address space +67108864 +67108864 +bytes' /proc/"$game"/limits ||
+  ! grep -Eq '^Max cpu time +30 +30 +seconds' /proc/"$game"/limits; then
+  echo "memory and CPU-time limits FAILED: a game's limits are" >&2
   cat /proc/"$game"/limits >&2
   exit 1
 fi
 exec 3<&-
-echo "memory limit: passed"
+echo "memory and CPU-time limits: passed"
 ulimit -n "$(ulimit -Hn)"
 if node "$ROOT/bench/loadgen/loadgen.js" --port "$port" --players 40 --random 4 --duration 4 \
   --ramp 1 --flag-rate 50 --demo-rate 10 --hostile 2 --idle-timeout 6 --churn 2 \
@@ -66,24 +69,6 @@ else
 fi
 stop_serve
 
-# The CPU-time limit, as the watchdog reads it: of two processes, the one that spins is over a
-# second's limit once it has used that much, and the one that waits is not.
-( sh -c 'while :; do :; done' & sleep 60 & wait ) &
-parent=$!
-for _ in $(seq 100); do
-  over=$(games_over_limits "$parent" 3600 1)
-  [ -z "$over" ] || break
-  sleep 0.2
-done
-spinner=$(pgrep -P "$parent" -x sh || true)
-pkill -P "$parent" || true
-wait "$parent" 2>/dev/null || true
-if [ -z "$spinner" ] || [ "$over" != "$spinner" ]; then
-  echo "CPU-time limit FAILED: over the limit '$over', the spinning process '$spinner'" >&2
-  exit 1
-fi
-echo "CPU-time limit: passed"
-
 # The run-time limit: a game kept open past it is ended, and younger games arriving all the
 # while are left alone.
 start_serve --run-time 3 --idle-timeout 60
@@ -95,7 +80,8 @@ else
   exit 1
 fi
 
-# Stopping the server ends the games still being played.
+# Stopping the server ends the games still being played: each ends its prompt's line and says
+# so.
 exec 3<>/dev/tcp/127.0.0.1/"$port"
 head -c 1 <&3 >/dev/null
 game=$(engine_games "$(pgrep -P "$serve" -x socat)" | head -n 1)
@@ -110,10 +96,15 @@ for _ in $(seq 20); do
   running "$game" || break
   sleep 0.1
 done
+last=$(timeout 5 cat <&3 | tail -n 1 || true)
 exec 3<&-
 if running "$game"; then
   echo "stopping the server FAILED: its game $game still runs" >&2
   kill "$game"
+  exit 1
+fi
+if [ "$last" != "The server is stopping: goodbye." ]; then
+  echo "stopping the server FAILED: the game's last line was '$last'" >&2
   exit 1
 fi
 echo "stopping the server: passed"

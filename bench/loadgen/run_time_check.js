@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 'use strict';
 // Checks the server's run-time limit from outside, on loopback: a game that outlives it is ended
-// (the player keeps it open and says nothing, well within the idle timeout), and games younger
-// than it are not touched, however recently they started, while the watchdog looks again and
-// again. Exit status 0 when both hold, 1 otherwise, with one line per fault on standard error.
+// with its one line (the player keeps it open and says nothing, well within the idle timeout),
+// and games younger than it, arriving all the while, are not touched. Exit status 0 when both
+// hold, 1 otherwise, with one line per fault on standard error.
 //
 //   node run_time_check.js --port P --run-time S [--game PATH] [--levels DIR] [--fresh-for S]
 //     --run-time S    the server's --run-time; its idle timeout must be well above S + 5
@@ -33,13 +33,15 @@ function options(argv) {
   return o;
 }
 
-// Takes the banner, then says nothing: the watchdog, not the idle timeout, must end it, after
-// the run time and within the watchdog's next look (half the run time) and some slack.
+// Takes the banner, then says nothing: the game's own timer, not the idle timeout, must end it,
+// after the run time and within some slack for a busy machine, with the prompt's line ended and
+// one line saying why.
+const TIME_UP = Buffer.from('\nTime is up: goodbye.\n');
 function outlives(transport, target, bye, runMs) {
   return new Promise((resolve) => {
     transport.connect(target).then((conn) => {
       const start = now();
-      const latest = runMs * 1.5 + 3000;
+      const latest = runMs + 3000;
       let bytes = Buffer.alloc(0);
       const never = setTimeout(() => {
         resolve(`the game was still open ${latest} ms after it started`);
@@ -50,7 +52,8 @@ function outlives(transport, target, bye, runMs) {
         clearTimeout(never);
         const after = now() - start;
         const banner = bye.transcript.subarray(0, bye.ends[0]);
-        if (!bytes.equals(banner)) resolve(`the game past its run time sent more than the banner: ${JSON.stringify(bytes.subarray(banner.length).toString('latin1'))}`);
+        const want = Buffer.concat([banner, TIME_UP]);
+        if (!bytes.equals(want)) resolve(`the game past its run time sent ${JSON.stringify(bytes.subarray(banner.length).toString('latin1'))} after the banner`);
         else if (after < runMs - 250) resolve(`the game was ended after ${after.toFixed(0)} ms, before its run time`);
         else if (after > latest) resolve(`the game was ended ${after.toFixed(0)} ms after it started`);
         else resolve(null);
@@ -72,7 +75,7 @@ function waitsThenLeaves(transport, target, bye, waitMs) {
 }
 
 // Short games arriving all the time, each younger than the run time when it ends: none may be
-// ended early, however recently it started when the watchdog looked.
+// ended early, however recently it started.
 async function fresh(transport, target, bye, forMs) {
   const faults = [];
   const games = [];
