@@ -45,10 +45,10 @@ HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
 # Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes
 # manifest, with catatonit for the pods' infrastructure containers; runc runs the containers
-# (see PODMAN); the image's engine is ucspi-tcp's tcpserver, copied from the machine with its
-# libraries; nc plays through the published port. podman builds images itself: buildah, the
-# other way to build one, is not needed.
-CONTAINER_PACKAGES=(podman runc catatonit ucspi-tcp netcat-openbsd)
+# (see PODMAN); the image's engine is ucspi-tcp's tcpserver under tini, copied from the machine
+# with their libraries; nc plays through the published port. podman builds images itself:
+# buildah, the other way to build one, is not needed.
+CONTAINER_PACKAGES=(podman runc catatonit ucspi-tcp tini netcat-openbsd)
 # podman as this machine needs it: crun, podman's default runtime here, refuses the machine's
 # hybrid cgroup hierarchy (cgroup v1 with a v2 mount beside it), runc runs on it; and without
 # systemd as the init, the systemd cgroup manager has no systemd to ask, so podman manages
