@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# What one step costs with many games waiting, the game beside the floor: scripts/serve with every
+# limit on, and bench/loadgen/floor_responder.c behind the same socat, measured one after the
+# other by wakeup_cost.js at each count of waiting games, in one run. Prints one line per
+# measurement and a table of the server side's processor time per step (the games' own, from
+# /proc/PID/schedstat), the game's against the floor's.
+#   bench/loadgen/step_cost.sh [SESSIONS...]      (default 1000 3000 5000)
+# Rounds per measurement: ROUNDS (5). Loopback only; takes a minute or two per count.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$ROOT/scripts/lib.sh"
+. "$ROOT/scripts/hosting.sh"
+counts=("${@:-1000 3000 5000}")
+# shellcheck disable=SC2206
+counts=(${counts[*]})
+rounds=${ROUNDS:-5}
+need_packages socat gcc nodejs
+work=$(mktemp -d)
+serve= floor=
+cleanup() {
+  [ -z "$serve" ] || { kill "$serve" 2>/dev/null; wait "$serve" 2>/dev/null || true; }
+  [ -z "$floor" ] || stop_engine "$floor"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+ulimit -n "$(ulimit -Hn)"
+
+cc -O2 -static -o "$work/floor_responder" "$ROOT/bench/loadgen/floor_responder.c"
+game_port=$((20000 + RANDOM % 15000))
+floor_port=$((game_port + 15000))
+"$ROOT/scripts/serve" --port "$game_port" --idle-timeout 900 --max-games 6000 \
+  >"$work/serve.log" 2>&1 &
+serve=$!
+for _ in $(seq 600); do
+  grep -q '^trapwalk on' "$work/serve.log" && break
+  kill -0 "$serve" 2>/dev/null || { cat "$work/serve.log" >&2; exit 1; }
+  sleep 0.2
+done
+engine=$(pgrep -P "$serve" -x socat)
+socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=6000,backlog=4096 \
+  EXEC:"$work/floor_responder",nofork &
+floor=$!
+sleep 0.5
+
+measure() { # NAME PORT ENGINE SESSIONS
+  local line
+  line=$(node "$ROOT/bench/loadgen/wakeup_cost.js" --port "$2" --engine "$3" --sessions "$4" \
+    --rounds "$rounds")
+  echo "$1 $line" >&2
+  echo "$line" | sed 's/.*"server_us_per_step":\([0-9.]*\).*/\1/'
+  sleep 2 # the sessions' games end
+}
+echo "| games waiting | the game, µs per step | the floor, µs per step | ratio |"
+echo "| --- | --- | --- | --- |"
+for n in "${counts[@]}"; do
+  g=$(measure game "$game_port" "$engine" "$n")
+  f=$(measure floor "$floor_port" "$floor" "$n")
+  echo "| $n | $g | $f | $(awk -v g="$g" -v f="$f" 'BEGIN { printf "%.2f", g / f }') |"
+done
