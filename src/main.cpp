@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     case Action::Play:
       break;
   }
-  if (command->options.keys) return playKeys(firstGame(command->options));
-  return playLines(command->options);
+  const Options& o = command->options;
+  if (o.keys)
+    return playKeys(firstGame(o), std::chrono::seconds(o.idle_timeout_seconds.value_or(0)));
+  return playLines(o);
 }
