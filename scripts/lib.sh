@@ -66,8 +66,9 @@ CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)
 # Python, and faketime for one clock under both games.
 COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
 
-# Play in a browser: websocketd serves the page and the game; the browser tests drive chromium.
-WEB_PACKAGES=(websocketd util-linux)
+# Play in a browser: the gateway (web/gateway) runs on Debian's python3 and python3-websockets;
+# the browser tests drive chromium.
+WEB_PACKAGES=(python3 python3-websockets)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 
 # Node.js and npm: the machine's own when it has them, Debian's otherwise.

@@ -69,7 +69,8 @@ int play(const Options& o) {
   if (!stop) return cannot(stop.why());
   if (const Result<Done> timer = startRunTimer(o.run_time_seconds.value_or(0)); !timer)
     return cannot(timer.why());
-  if (o.keys) return playKeys(firstGame(o));
+  if (o.keys)
+    return playKeys(firstGame(o), std::chrono::seconds(o.idle_timeout_seconds.value_or(0)));
   return playLines(o, *stop);
 }
 

@@ -7,7 +7,7 @@
 //
 //   node loadgen.js [options]
 //     --port P             the server (127.0.0.1:4747); --host H must be a loopback address
-//     --transport tcp|ws   how clients connect (ws: ./ws_transport.js)
+//     --transport tcp      how clients connect (the only one; the gateway has ./web_load.js)
 //     --game PATH          the game, run here to know each transcript (../../build/trapwalk)
 //     --levels DIR         where it finds its level files (the game's folder)
 //     --solver PATH        trapwalk-level, for the winning walks and the real flag (beside the game)
@@ -179,10 +179,7 @@ async function mixedLoad(o, transport, target, s) {
       hostile.push(later(at, () => clients.hugeLine(transport, target, s.invalidThenBye, o['long-line-mb'] << 20, 120000)).then(hostileFailures('long line')));
     if (o['idle-timeout'] > 0) {
       hostile.push(later(at, () => clients.silent(transport, target, s.bye, o['idle-timeout'] * 1000, o['idle-timeout'] * 1000 + 10000)).then(hostileFailures('silent')));
-      // Over WebSocket the game ends as well, but websocketd holds the connection for as long as
-      // its own write to the client waits, so the client cannot tell.
-      if (o.transport === 'tcp')
-        hostile.push(later(at, () => clients.neverReads(transport, target, o['idle-timeout'] * 1000, o['idle-timeout'] * 1000 + 10000)).then(hostileFailures('never reads')));
+      hostile.push(later(at, () => clients.neverReads(transport, target, o['idle-timeout'] * 1000, o['idle-timeout'] * 1000 + 10000)).then(hostileFailures('never reads')));
     }
   }
 

@@ -4,7 +4,6 @@
 // where conn has write(buf), end(), destroy(), and emits 'data' (Buffer) and 'close': the subset
 // of net.Socket the clients use, so that the same games can be played over TCP or WebSocket.
 const net = require('net');
-const path = require('path');
 
 const tcp = {
   connect({ host, port }) {
@@ -24,11 +23,11 @@ const tcp = {
   },
 };
 
-// 'tcp' or 'ws' (./ws_transport.js, which offers the same connect()).
+// 'tcp', the only one: a browser reaches key play through the gateway instead, whose load
+// generator is ./web_load.js.
 function transportNamed(name) {
   if (name === 'tcp') return tcp;
-  if (name === 'ws') return require(path.join(__dirname, 'ws_transport.js'));
-  throw new Error(`unknown transport '${name}' (tcp or ws)`);
+  throw new Error(`unknown transport '${name}' (tcp)`);
 }
 
 module.exports = { transportNamed };

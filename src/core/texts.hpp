@@ -2,6 +2,8 @@
 // shows them on its screens, and the game's outcomes carry the rule's words.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 // The start question.
@@ -31,6 +33,12 @@ inline constexpr std::string_view GAME_MENU =
 
 inline constexpr std::string_view INVALID_ANSWER = "Invalid answer\n";
 inline constexpr std::string_view BYE = "Bye!\n\n";
+
+// The line that ends a game whose player sent nothing for the idle limit, in both front ends.
+inline std::string idleGoodbye(std::int64_t seconds) {
+  return "No input for " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+         ": goodbye.\n";
+}
 
 // The game loop: the count line ("Current flags count: 1/2"), the prompt for a step, and the
 // line that reports each step.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -55,32 +56,38 @@ Result<StartedGame> startRecorded(const GameStart& start, RecordSink& records) {
   return started;
 }
 
-// Runs the screens until one leaves or a signal or a lost terminal stops them.
-void runScreens(Terminal& terminal, KeyPlayScreens& screens) {
+// Runs the screens until one leaves or a signal, a lost terminal or the idle limit stops them;
+// returns what stopped them (Press when a screen left).
+KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
   screens.draw();
   terminal.show();
   while (!screens.done()) {
     const KeyEvent event = terminal.next();
-    if (event.kind == KeyEvent::Stop || event.kind == KeyEvent::Gone) return;
+    if (event.kind == KeyEvent::Stop || event.kind == KeyEvent::Gone ||
+        event.kind == KeyEvent::Idle)
+      return event.kind;
     if (event.kind == KeyEvent::Resize)
       screens.draw();
     else
       screens.key(event.code);
     terminal.show();
   }
+  return KeyEvent::Press;
 }
 
 // Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
 // the error is told once the terminal is the shell's again.
-Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, RecordSink& records) {
+Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, std::chrono::seconds idle,
+                                   RecordSink& records) {
   try {
-    Result<std::unique_ptr<Terminal>> terminal = Terminal::open();
+    Result<std::unique_ptr<Terminal>> terminal = Terminal::open(idle);
     if (!terminal) return Failure{terminal.why()};
     Terminal& t = **terminal;
     auto start = [&records](const GameStart& chosen) { return startRecorded(chosen, records); };
     KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
                                    : KeyPlayScreens(stdscr, t.look(), start);
-    runScreens(t, screens);
+    if (runScreens(t, screens) == KeyEvent::Idle)
+      return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
     return screens.farewell();
   } catch (const std::bad_alloc&) {
     return Failure{"trapwalk: out of memory"};
@@ -103,7 +110,7 @@ void sayFarewell(const Farewell& farewell) {
 
 }  // namespace
 
-int playKeys(const std::optional<GameStart>& first_start) {
+int playKeys(const std::optional<GameStart>& first_start, std::chrono::seconds idle) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
   RecordSink records;
@@ -113,7 +120,7 @@ int playKeys(const std::optional<GameStart>& first_start) {
     if (!started) return failWith(started.why(), EXIT_FAILED);
     first.emplace(std::move(*started));
   }
-  Result<Farewell> farewell = playOnTheTerminal(first, records);
+  Result<Farewell> farewell = playOnTheTerminal(first, idle, records);
   records.flush();
   // The run time is a way out like the end of a game; the other signals end the run as they
   // would have without key play.

@@ -60,8 +60,9 @@ Look pickLook() {
 }
 
 // A wait for a key also ends every so often, so that a stop signal that comes just before the
-// wait begins is seen soon all the same.
-constexpr int KEY_WAIT_MS = 200;
+// wait begins is seen soon all the same. Not more often: a served game waits like this for most
+// of its life, and thousands of them waking five times a second took two thirds of a core.
+constexpr int KEY_WAIT_MS = 1000;
 
 bool inputGone() {
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -70,7 +71,7 @@ bool inputGone() {
 
 }  // namespace
 
-Result<std::unique_ptr<Terminal>> Terminal::open() {
+Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   stop_signal = 0;
   catchStopSignals();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -92,6 +93,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open() {
   leaveok(stdscr, TRUE);
   wtimeout(stdscr, KEY_WAIT_MS);
   terminal->look_ = pickLook();
+  terminal->idle_ = idle;
+  terminal->last_key_ = Clock::now();
   return terminal;
 }
 
@@ -106,9 +109,14 @@ KeyEvent Terminal::next() {
     if (stop_signal != 0) return {KeyEvent::Stop};
     const int key = wgetch(stdscr);
     if (key == KEY_RESIZE) return {KeyEvent::Resize};
-    if (key != ERR) return {KeyEvent::Press, key};
+    if (key != ERR) {
+      // A clock read per key and per wake-up, which come a second apart at most.
+      if (idle_.count() > 0) last_key_ = Clock::now();
+      return {KeyEvent::Press, key};
+    }
     if (stop_signal != 0) return {KeyEvent::Stop};
     if (inputGone()) return {KeyEvent::Gone};
+    if (idle_.count() > 0 && Clock::now() - last_key_ >= idle_) return {KeyEvent::Idle};
   }
 }
 

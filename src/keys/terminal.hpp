@@ -4,6 +4,7 @@
 
 #include <curses.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ struct KeyEvent {
     Resize,  // the window changed size; the screen has taken the new size already
     Stop,    // Ctrl-C, SIGTERM, SIGHUP or the run-time timer: leave at once
     Gone,    // the terminal went away
+    Idle,    // no key came within the idle limit
   };
   Kind kind = Press;
   int code = 0;
@@ -32,14 +34,15 @@ class Terminal {
   // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM, SIGHUP and the
   // run-time timer from now on only ask the key loop to stop, so that the terminal is restored in
   // one place; Ctrl-Z is left to ncurses, which restores the terminal while suspended and redraws
-  // on resume.
-  static Result<std::unique_ptr<Terminal>> open();
+  // on resume. With an idle limit above zero, no key for that long ends the wait for one.
+  static Result<std::unique_ptr<Terminal>> open(std::chrono::seconds idle = {});
   // Gives the terminal back with the settings it had, and the signals their old handlers.
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Waits for the next key, a resize or a stop.
+  // Waits for the next key, a resize or a stop; or else until the idle limit has passed since the
+  // last key (or since the terminal was taken), within a second.
   KeyEvent next();
   // Sends what was painted on the screen since the last call: only what changed.
   void show();
@@ -52,6 +55,10 @@ class Terminal {
 
  private:
   Terminal() = default;
+  using Clock = std::chrono::steady_clock;
+
   SCREEN* screen_ = nullptr;
   Look look_;
+  std::chrono::seconds idle_{};
+  Clock::time_point last_key_;
 };

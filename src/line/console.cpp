@@ -12,6 +12,7 @@
 #include "diag_log.hpp"
 #include "exit_status.hpp"
 #include "game_limits.hpp"
+#include "texts.hpp"
 
 void Console::write(std::span<const std::string_view> pieces) {
   std::array<iovec, MAX_PIECES> parts;
@@ -73,8 +74,7 @@ int Console::endWithout(NoLine why) {
       return EXIT_DONE;
     case NoLine::IdleTimeout: {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle_).count();
-      write({"\nNo input for ", std::to_string(seconds), seconds == 1 ? " second" : " seconds",
-             ": goodbye.\n"});
+      write({"\n", idleGoodbye(seconds)});
       return EXIT_DONE;
     }
     case NoLine::ReadFailed:

@@ -263,6 +263,49 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// With an idle limit, a player who presses no key for that long is let go with the line dialogue's
+// line, on any screen, and the terminal is as it was; keys in time keep the game going.
+TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
+  using std::chrono::steady_clock;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string keys;  // typed before the silence
+    std::string_view first_screen;
+  } cases[] = {
+      {"the start question", {}, "", "> (y/N)"},
+      {"the menu", {}, "y", "> (y/N)"},
+      {"a game", {"--random", "9", "--seed", "5"}, arrowKey('d') + "s", "Current flags count: 0/"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--idle-timeout", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    KeyTerminal t({args, "/dev/null"});
+    t.readUntil(c.first_screen);
+    t.send(c.keys);
+    if (!c.keys.empty()) t.readAnswer();
+    const auto silent_from = steady_clock::now();
+    EXPECT_EQ(t.finish(), 0) << c.name;
+    EXPECT_GE(steady_clock::now() - silent_from, std::chrono::milliseconds(900)) << c.name;
+    const std::string after = t.rest();
+    const std::size_t left = after.rfind(LEAVE_SCREEN);
+    ASSERT_NE(left, std::string::npos) << c.name << ": " << after;
+    EXPECT_TRUE(after.substr(left).ends_with("No input for 1 second: goodbye.\r\n"))
+        << c.name << ": " << after;
+    EXPECT_TRUE(sameSettings(t.settings(), t.before())) << c.name;
+  }
+
+  KeyTerminal t({{"--idle-timeout", "2", "--random", "9", "--seed", "5"}, "/dev/null"});
+  t.readUntil("Current flags count: 0/");
+  for (int k = 0; k < 8; ++k) {
+    usleep(500 * 1000);
+    t.send(arrowKey(k % 2 == 0 ? 'd' : 'a'));
+  }
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.rest().find("No input for"), std::string::npos) << t.rest();
+}
+
 TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
   KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
   t.readUntil("Current flags count: 0/");

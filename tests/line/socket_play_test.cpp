@@ -227,18 +227,8 @@ TEST(SocketPlayTest, AGameStuckWritingToAPlayerWhoReadsNothingStillEnds) {
   }
 }
 
-TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
-  SocketGame game({"--cpu-limit", "7", "--memory-limit", "67108864"});
-  game.readUntil("> (y/N) ");
-  const std::string limits = game.limits();
-  EXPECT_TRUE(std::regex_search(limits, std::regex("Max cpu time +7 +7 +seconds"))) << limits;
-  EXPECT_TRUE(std::regex_search(limits, std::regex("Max address space +67108864 +67108864 +bytes")))
-      << limits;
-  game.send("N\n");
-  EXPECT_EQ(game.readToEnd(), "Bye!\n\n");
-  EXPECT_EQ(game.finish(), 0);
-}
-
+// AddressSanitizer reserves terabytes of address space for its shadow memory: under it, a game
+// cannot start with an address-space limit at all.
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_SANITIZER 1
 #elif defined(__has_feature)
@@ -246,6 +236,29 @@ TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
 #define UNDER_SANITIZER 1
 #endif
 #endif
+
+#ifdef UNDER_SANITIZER
+constexpr bool ADDRESS_SPACE_LIMITS = false;
+#else
+constexpr bool ADDRESS_SPACE_LIMITS = true;
+#endif
+
+TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
+  std::vector<std::string> args{"--cpu-limit", "7"};
+  if (ADDRESS_SPACE_LIMITS) args.insert(args.end(), {"--memory-limit", "67108864"});
+  SocketGame game(args);
+  game.readUntil("> (y/N) ");
+  const std::string limits = game.limits();
+  EXPECT_TRUE(std::regex_search(limits, std::regex("Max cpu time +7 +7 +seconds"))) << limits;
+  if (ADDRESS_SPACE_LIMITS) {
+    EXPECT_TRUE(
+        std::regex_search(limits, std::regex("Max address space +67108864 +67108864 +bytes")))
+        << limits;
+  }
+  game.send("N\n");
+  EXPECT_EQ(game.readToEnd(), "Bye!\n\n");
+  EXPECT_EQ(game.finish(), 0);
+}
 
 // Past its limits a game ends: the kernel kills one that computes too long, an allocation past
 // the memory limit ends the game with one line. A random maze of side 4096 takes about 2 s of

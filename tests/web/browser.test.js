@@ -1,6 +1,8 @@
 'use strict';
-// The page in headless Chromium, played with the keyboard as a player plays it.
+// The page in headless Chromium, played with the keyboard as a player plays it: one click, then
+// keys, exactly as in a terminal.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, afterEach, before, describe, it } = require('node:test');
@@ -11,8 +13,8 @@ const h = require('./harness');
 const LIMIT = { timeout: 120000 };
 
 const ARROWS = { w: 'ArrowUp', a: 'ArrowLeft', s: 'ArrowDown', d: 'ArrowRight' };
-// Where the test leaves its picture of a game in progress (the README shows a copy of it).
-const SCREENSHOT = path.join(h.BUILD, 'web-test', 'mid-game.png');
+// Where the test leaves its picture of a game in progress (docs/browser-play.png is a copy).
+const SCREENSHOT = path.join(h.BUILD, 'web-test', 'browser-play.png');
 
 let server;
 let browser;
@@ -33,15 +35,16 @@ after(async () => {
   await server?.stop();
 });
 
-// A fresh page on the served game, with every address it asked for.
-async function openGame() {
-  const page = await browser.newPage({ viewport: { width: 900, height: 860 } });
+// A fresh page on the server, with every address it asked for and every console complaint.
+async function openPage(on = server, viewport = { width: 1000, height: 800 }) {
+  const page = await browser.newPage({ viewport });
   pages.push(page);
   const requests = [];
+  const complaints = [];
   page.on('request', (request) => requests.push(request.url()));
-  await page.goto(server.url);
-  await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N)');
-  return { page, requests };
+  page.on('console', (message) => { if (message.type() === 'error') complaints.push(message.text()); });
+  await page.goto(on.url);
+  return { page, requests, complaints };
 }
 
 // The terminal's visible rows as the page shows them, without trailing blanks.
@@ -50,118 +53,124 @@ function screen(page) {
     rows.map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()));
 }
 
-// Waits until the rows down to the last one that is not empty satisfy the check.
+// Waits until the rows satisfy the check; gives them back.
 async function waitForScreen(page, check, ms = 30000) {
   const deadline = Date.now() + ms;
   let rows = [];
   while (Date.now() < deadline) {
     rows = await screen(page);
-    while (rows.length > 0 && rows.at(-1) === '') rows.pop();
     if (check(rows)) return rows;
     await h.sleep(50);
   }
   assert.fail(`the page never showed what was awaited; it shows:\n${rows.join('\n')}`);
 }
 
-async function typeLine(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
-
-async function startLevel(page, choice) {
-  await typeLine(page, 'y');
-  await waitForScreen(page, (rows) => rows.at(-1) === '>');
-  await typeLine(page, choice);
-  await waitForScreen(page, (rows) => rows.at(-1) === h.STEP_PROMPT.trimEnd());
-}
-
+const showing = (text) => (rows) => rows.some((row) => row.includes(text));
+// The rows as one text without blanks: a long line is broken between words on the game's screen,
+// where the blank at the break is not drawn, and anywhere on the normal screen.
+const unbroken = (rows) => rows.join('').replace(/\s+/g, '');
 const statusOf = (page) => page.textContent('#status');
 
-// The flag message the game prints locally at the end of this walk.
-function localFlag(choice, walk) {
-  const text = h.localGame(['y', choice, ...walk]).toString();
-  return text.match(/Your (fake )?flag is \S+/)[0];
+// One click on Play, then the start question.
+async function play(page) {
+  await page.click('#play');
+  await waitForScreen(page, showing('> (y/N)'));
 }
 
-// How many steps of a local transcript it takes to collect the n-th flag: the output of each step
-// follows a step prompt.
-function stepsToFlag(transcript, n) {
+async function startFlagLevel(page) {
+  await play(page);
+  await page.keyboard.press('y');
+  await waitForScreen(page, showing('4) Flag level'));
+  await page.keyboard.press('4');
+  await waitForScreen(page, showing('Current flags count: 0/7'));
+}
+
+// How many steps of the walk it takes to collect the n-th flag: read from the line dialogue's
+// transcript of the same walk, run locally, where each step's answer follows a step prompt.
+function stepsToFlag(walk, n) {
+  const transcript = execFileSync('./trapwalk', {
+    cwd: h.BUILD, input: ['y', '4', ...walk].map((line) => `${line}\n`).join(''), encoding: 'latin1',
+  });
   let found = 0;
-  const turns = transcript.split(h.STEP_PROMPT).slice(1);
-  return turns.findIndex((turn) => turn.includes('you found a flag') && ++found === n) + 1;
-}
-
-function assertOnlyFromServer(requests) {
-  assert.ok(requests.length > 0);
-  for (const url of requests) assert.ok(url.startsWith(server.url), `a request to ${url}`);
+  const answers = transcript.split('Enter where to go (w, a, s, d): ').slice(1);
+  return answers.findIndex((answer) => answer.includes('you found a flag') && ++found === n) + 1;
 }
 
 describe('the page in a browser', () => {
-  it('wins the demo level with the arrow keys and shows its fake flag', LIMIT, async () => {
-    const walk = h.solverWalk('level1.lvl');
-    const { page, requests } = await openGame();
-    await startLevel(page, '3');
-    for (const step of walk) await page.keyboard.press(ARROWS[step]);
-    const flag = localFlag('3', walk);
-    assert.match(flag, /^Your fake flag is fakeflag\{[0-9a-f]{32}\}$/);
-    await waitForScreen(page, (rows) => rows.join('').includes(flag));
-    await page.waitForFunction(() => !document.getElementById('new-game').hidden);
-    assert.match(await statusOf(page), /^The game is over\./);
-    assertOnlyFromServer(requests);
-  });
-
-  it('wins the flag level with w, a, s, d and shows the real flag', LIMIT, async () => {
+  it('wins the flag level with the arrow keys and shows the real flag, asking only its server', LIMIT, async () => {
     const walk = h.solverWalk('level2.lvl');
-    const { page } = await openGame();
-    await startLevel(page, '4');
+    const third = stepsToFlag(walk, 3);
+    assert.ok(third > 0);
+    const { page, requests, complaints } = await openPage();
+    await startFlagLevel(page);
     // Up to the third flag, then a picture of the game in progress.
-    const steps = stepsToFlag(h.localGame(['y', '4', ...walk]).toString(), 3);
-    for (const step of walk.slice(0, steps)) await page.keyboard.press(step);
-    await waitForScreen(page, (rows) => rows.at(-2) === 'Current flags count: 3/7' &&
-      rows.at(-1) === h.STEP_PROMPT.trimEnd());
+    for (const step of walk.slice(0, third)) await page.keyboard.press(ARROWS[step]);
+    await waitForScreen(page, showing('Current flags count: 3/7'));
     fs.mkdirSync(path.dirname(SCREENSHOT), { recursive: true });
     await page.screenshot({ path: SCREENSHOT });
-    for (const step of walk.slice(steps)) await page.keyboard.press(step);
-    const flag = localFlag('4', walk);
-    assert.match(flag, /^Your flag is qarn\{[0-9a-f]{32}\}$/);
-    await waitForScreen(page, (rows) => rows.join('').includes(flag));
-  });
-
-  it('a typed line is echoed, Backspace takes back a character, and the game gets the line', LIMIT, async () => {
-    const { page } = await openGame();
-    await page.keyboard.type('yes');
-    await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N) yes');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
-    await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N) y');
+    for (const step of walk.slice(third)) await page.keyboard.press(ARROWS[step]);
+    const flag = unbroken([h.realFlag()]);
+    const pressAKey = unbroken(['(press a key)']);
+    await waitForScreen(page, (rows) => unbroken(rows).includes(flag) && unbroken(rows).includes(pressAKey));
+    // A key leaves the outcome; the terminal is given back, and the outcome stays on it.
     await page.keyboard.press('Enter');
-    await waitForScreen(page, (rows) => rows.at(-1) === '>' && rows.includes('4) Flag level'));
-    // A step key at the menu is only a letter of the answer.
-    await page.keyboard.press('ArrowUp');
-    await typeLine(page, 'w');
-    await waitForScreen(page, (rows) => rows.at(-1) === '>' &&
-      rows[rows.indexOf('> w') + 1] === 'Invalid answer');
-  });
-
-  it('after the game, a new game starts from the button or from Enter', LIMIT, async () => {
-    const { page } = await openGame();
-    await typeLine(page, 'N');
-    await page.waitForFunction(() => !document.getElementById('new-game').hidden);
+    await page.waitForFunction(() => !document.getElementById('play').hidden);
     assert.match(await statusOf(page), /^The game is over\./);
-    await page.click('#new-game');
-    await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N)' && !rows.includes('Bye!'));
-    await typeLine(page, 'N');
-    await page.waitForFunction(() => !document.getElementById('new-game').hidden);
+    const after = unbroken(await screen(page));
+    assert.ok(after.includes(flag) && !after.includes(pressAKey), after);
+    for (const url of requests) assert.ok(url.startsWith(server.url), `a request to ${url}`);
+    assert.deepEqual(complaints, []);
+  });
+
+  it('a resize of the page changes the game\'s viewport', LIMIT, async () => {
+    // Too narrow for the flag level's 69 columns at first: the game shows a part of the maze.
+    const { page } = await openPage(server, { width: 420, height: 500 });
+    await startFlagLevel(page);
+    const fullBorder = '+---+'.padEnd(69, '---+');
+    const narrow = await screen(page);
+    assert.ok(!narrow.some((row) => row.includes(fullBorder)), narrow.join('\n'));
+    await page.setViewportSize({ width: 1000, height: 800 });
+    const wide = await waitForScreen(page, showing(fullBorder));
+    assert.ok(wide.length > narrow.length, 'more rows too');
+    await page.setViewportSize({ width: 420, height: 500 });
+    await waitForScreen(page, (rows) => !rows.some((row) => row.includes(fullBorder)) &&
+      rows.some((row) => row.includes('Current flags count: 0/7')));
+  });
+
+  it('after a game, the page says so, and a new game starts from the button or from Enter', LIMIT, async () => {
+    const { page } = await openPage();
+    await play(page);
+    await page.keyboard.press('N');
+    await page.waitForFunction(() => !document.getElementById('play').hidden);
+    assert.match(await statusOf(page), /^The game is over\. Press New game/);
+    await page.click('#play');
+    await waitForScreen(page, (rows) => showing('> (y/N)')(rows) && !showing('Bye!')(rows));
+    await page.keyboard.press('N');
+    await page.waitForFunction(() => !document.getElementById('play').hidden);
     await page.keyboard.press('Enter');
-    await waitForScreen(page, (rows) => rows.at(-1) === '> (y/N)' && !rows.includes('Bye!'));
+    await waitForScreen(page, (rows) => showing('> (y/N)')(rows) && !showing('Bye!')(rows));
   });
 
   it('closing the page ends its game process', LIMIT, async () => {
     assert.deepEqual(await h.gamesLeftAfter(server, 10000), [], 'games of earlier tests still run');
-    const { page } = await openGame();
-    await startLevel(page, '4');
+    const { page } = await openPage();
+    await startFlagLevel(page);
     assert.equal(h.gamesOf(server).length, 1);
     await page.close();
     assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
+  });
+
+  it('a lost server is told apart from a game that ended, and a full one says why', LIMIT, async () => {
+    const own = await h.startServer(['--max-games', '1']);
+    const { page } = await openPage(own);
+    await play(page);
+    const { page: second } = await openPage(own);
+    await second.click('#play');
+    await second.waitForFunction(() => !document.getElementById('play').hidden);
+    assert.equal(await statusOf(second),
+      'No game: the server is full (1 games); try again later. Press New game (or Enter) to play again.');
+    await own.stop();
+    await page.waitForFunction(() => !document.getElementById('play').hidden);
+    assert.match(await statusOf(page), /^The server has stopped, and the game with it\./);
   });
 });

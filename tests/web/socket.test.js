@@ -1,129 +1,278 @@
 'use strict';
-// The game through a plain WebSocket client: the same bytes as the game run locally, and no game
-// for a page of another origin.
+// The gateway through plain clients: who may open a game, what the page's address serves, a whole
+// game of key play, and the limits: message size, games at once, pages that are silent or stop
+// reading, and a stop that leaves nothing behind.
 const assert = require('node:assert/strict');
+const { execFile } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const WebSocket = require('ws');
 const h = require('./harness');
 
 // A test that waits longer than this has met a hang, not a slow machine.
 const LIMIT = { timeout: 120000 };
+const IDLE_SECONDS = 3;
 
 let server;
-before(async () => { server = await h.startServer(); });
-after(async () => { await server.stop(); });
+before(async () => { server = await h.startServer(['--idle-timeout', String(IDLE_SECONDS)]); });
+after(async () => { await server?.stop(); });
 
-function open(origin, on = server) {
-  return new WebSocket(`ws://127.0.0.1:${on.port}/`, { origin });
-}
-
-// Plays the lines as a player would, each once the game has asked for it, and gives back every
-// byte received once the game has ended and the server has closed the socket.
-function play(lines, on = server) {
+// A GET with these headers; resolves to {status, headers, body}.
+function get(urlPath, headers = {}) {
   return new Promise((resolve, reject) => {
-    const ws = open(on.url.replace(/\/$/, ''), on);
-    const received = [];
-    let next = 0;
-    let text = '';
-    ws.on('message', (data, isBinary) => {
-      if (!isBinary) reject(new Error('a text frame: the game speaks raw bytes'));
-      received.push(data);
-      text = (text + data.toString('latin1')).slice(-64);
-      const asked = h.PROMPTS.some((prompt) => text.endsWith(prompt));
-      if (asked && next < lines.length) ws.send(Buffer.from(lines[next++] + '\n'));
+    const request = http.get({ host: '127.0.0.1', port: server.port, path: urlPath, headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+        body: Buffer.concat(chunks).toString() }));
     });
-    ws.on('error', reject);
-    ws.on('close', () => resolve({ bytes: Buffer.concat(received), sent: next }));
+    request.on('error', reject);
   });
 }
 
-describe('a whole game through the socket', () => {
-  const demo = h.solverWalk('level1.lvl');
-  const games = [
-    { name: 'quitting at the start', lines: ['N'] },
-    { name: 'invalid answers, then the demo level won', lines: ['n', '', 'y', '7', '3', ...demo] },
-    {
-      name: 'the demo level with refused and unknown steps',
-      lines: ['y', '3', 'w', 'a', 'x', ' ', 'dd', 'D', ...demo],
-    },
-    { name: 'the flag level won by the solver\'s walk', lines: ['y', '4', ...h.solverWalk('level2.lvl')] },
+describe('who may open a game', () => {
+  const own = () => `127.0.0.1:${server.port}`;
+  const cases = [
+    { name: 'the page\'s own origin', origin: () => `http://${own()}`, want: 'opened' },
+    { name: 'the page under localhost', origin: () => `http://localhost:${server.port}`,
+      headers: () => ({ Host: `localhost:${server.port}` }), want: 'opened' },
+    { name: 'a foreign origin', origin: () => 'http://evil.example', want: 403 },
+    { name: 'another port of this host', origin: () => `http://127.0.0.1:${server.port + 1}`, want: 403 },
+    { name: 'no origin at all', origin: () => null, want: 403 },
+    { name: 'a rebinding host with an origin to match', origin: () => `http://evil.example:${server.port}`,
+      headers: () => ({ Host: `evil.example:${server.port}` }), want: 403 },
+    { name: 'an allowed origin on a foreign host', origin: () => `http://${own()}`,
+      headers: () => ({ Host: `evil.example:${server.port}` }), want: 403 },
   ];
-  for (const game of games) {
-    it(`${game.name}: the bytes of the game run locally`, LIMIT, async () => {
-      const { bytes, sent } = await play(game.lines);
-      assert.equal(sent, game.lines.length);
-      const expected = h.localGame(game.lines);
-      assert.equal(bytes.toString('latin1'), expected.toString('latin1'));
-      assert.ok(bytes.equals(expected));
+  for (const c of cases) {
+    it(`${c.name}: ${c.want}`, LIMIT, async () => {
+      const games = h.gamesOf(server).length;
+      const got = await h.handshake(server, { origin: c.origin(), headers: c.headers?.() });
+      assert.equal(got, c.want);
+      if (c.want === 403) assert.equal(h.gamesOf(server).length, games);
+    });
+  }
+});
+
+describe('what the address serves', () => {
+  const PAGE_FILES = ['/', '/trapwalk.js', '/trapwalk.css', '/favicon.svg', '/xterm/xterm.js',
+    '/xterm/xterm.css', '/xterm/addon-fit.js'];
+  for (const file of PAGE_FILES) {
+    it(`${file}: served with the page's headers`, LIMIT, async () => {
+      const { status, headers, body } = await get(file);
+      assert.equal(status, 200);
+      assert.ok(body.length > 0);
+      assert.match(headers['content-security-policy'], /frame-ancestors 'none'/);
+      assert.match(headers['content-security-policy'], /default-src 'none'/);
+      assert.equal(headers['x-content-type-options'], 'nosniff');
+      assert.equal(headers['referrer-policy'], 'no-referrer');
+      assert.ok(headers['cache-control']);
     });
   }
 
-  it('the flag level\'s transcript ends with the real flag', LIMIT, async () => {
-    const { bytes } = await play(['y', '4', ...h.solverWalk('level2.lvl')]);
-    assert.match(bytes.toString(), /Your flag is qarn\{[0-9a-f]{32}\}\n$/);
+  const NOT_SERVED = ['/package.json', '/package-lock.json', '/node_modules/', '/node_modules/@xterm/xterm/package.json',
+    '/xterm/', '/gateway/__main__.py', '/index.html/..', '/../README.md', '/trapwalk.js.map', '/web/index.html'];
+  for (const file of NOT_SERVED) {
+    it(`${file}: not served`, LIMIT, async () => {
+      const { status, body } = await get(file);
+      assert.equal(status, 404);
+      assert.doesNotMatch(body, /[{<]/);
+    });
+  }
+
+  it('nothing is served under a foreign host name', LIMIT, async () => {
+    assert.equal((await get('/', { Host: `evil.example:${server.port}` })).status, 403);
   });
 });
 
-describe('a silent player', () => {
-  // A server of its own with a short idle time, so that a silent player's game ends within a test.
-  const IDLE_SECONDS = 2;
-  let quick;
-  before(async () => { quick = await h.startServer(['--idle-timeout', String(IDLE_SECONDS)]); });
-  after(async () => { await quick.stop(); });
+describe('a game through the socket', () => {
+  it('the flag level won with the arrow keys ends with the real flag, the terminal given back', LIMIT, async () => {
+    const player = new h.Player(server);
+    await player.opened;
+    let at = await player.waitFor('> (y/N)');
+    player.keys('y');
+    at = await player.waitFor('4) Flag level', at);
+    player.keys('4');
+    at = await player.waitFor('Current flags count: 0/7', at);
+    for (const step of h.solverWalk('level2.lvl')) player.keys(h.ARROW_BYTES[step]);
+    at = await player.waitFor('(press a key)', at);
+    player.keys(' ');
+    const { code, reason } = await player.closed;
+    assert.deepEqual({ code, reason }, { code: 1000, reason: 'the game ended' });
+    const farewell = player.text.slice(player.text.lastIndexOf('\x1b[?1049l'));
+    assert.ok(farewell.includes(`${h.realFlag()}\r\n`), JSON.stringify(farewell));
+  });
 
-  it('is told so and let go after the idle time, and the game ends', LIMIT, async () => {
+  it('a resize reaches the game, which redraws at the new size', LIMIT, async () => {
+    const player = new h.Player(server, { cols: 40, rows: 20 });
+    await player.opened;
+    let at = await player.waitFor('> (y/N)');
+    player.keys('y4');
+    at = await player.waitFor('Current flags count: 0/7', at);
+    // Forty columns show ten cells of the flag level's seventeen; a hundred show all of them.
+    const fullBorder = '+---+'.padEnd(69, '---+');
+    assert.ok(!player.text.includes(fullBorder));
+    player.ws.send(JSON.stringify({ cols: 100, rows: 40 }));
+    await player.waitFor('Current flags count: 0/7', at);
+    assert.ok(player.text.slice(at).includes('+---+---+---+---+---+---+---+---+---+---+---+---+'));
+    player.keys('q');
+    assert.equal((await player.closed).code, 1000);
+  });
+
+  it('a first message that is not a size closes the socket and starts no game', LIMIT, async () => {
+    const ws = h.socket(server);
+    ws.on('open', () => ws.send('{"cols": 80}'));
+    const [code, reason] = await new Promise((resolve) => ws.on('close', (c, r) => resolve([c, r.toString()])));
+    assert.equal(code, 1008);
+    assert.match(reason, /terminal's size/);
+  });
+});
+
+describe('the limits', () => {
+  it('a frame of a megabyte is refused with 1009, unread, and the gateway stays as large as it was', LIMIT, async () => {
+    const refuse = async () => {
+      const ws = h.socket(server);
+      await new Promise((resolve) => ws.on('open', resolve));
+      ws.send(JSON.stringify({ cols: 80, rows: 24 }));
+      ws.send(Buffer.alloc(1 << 20, 'w'));
+      return new Promise((resolve) => ws.on('close', resolve));
+    };
+    const readBytes = () => Number(fs.readFileSync(`/proc/${server.pid}/io`, 'utf8').match(/^rchar: (\d+)/m)[1]);
+    assert.deepEqual(await Promise.all([refuse(), refuse()]), [1009, 1009]);
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
+    const memory = h.residentKiB(server.pid);
+    const read = readBytes();
+    // Eight megabytes at once, four sockets at a time.
+    for (let round = 0; round < 2; round++) {
+      assert.deepEqual(await Promise.all([refuse(), refuse(), refuse(), refuse()]), [1009, 1009, 1009, 1009]);
+    }
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
+    const grown = h.residentKiB(server.pid) - memory;
+    const taken = readBytes() - read;
+    assert.ok(taken < (1 << 20), `the gateway read ${taken} bytes of eight frames of a megabyte`);
+    assert.ok(grown < 2048, `the gateway grew by ${grown} KiB`);
+  });
+
+  it('a silent page that reads nothing: its game ends within the idle timeout', LIMIT, async () => {
+    assert.deepEqual(await h.gamesLeftAfter(server, 10000), [], 'games of earlier tests still run');
+    const ws = h.socket(server);
+    await new Promise((resolve) => ws.on('open', resolve));
+    ws.pause(); // reads nothing more
+    ws.send(JSON.stringify({ cols: 80, rows: 24 }));
     const started = Date.now();
-    const { bytes } = await play([], quick);
-    const seconds = (Date.now() - started) / 1000;
-    const banner = h.localGame(['N']).subarray(0, 268);
-    assert.equal(bytes.toString(), `${banner}\nNo input for ${IDLE_SECONDS} seconds: goodbye.\n`);
-    assert.ok(seconds >= IDLE_SECONDS, `ended after ${seconds} s`);
-    assert.deepEqual(await h.gamesLeftAfter(quick, 10000), []);
+    await h.sleep(500);
+    assert.equal(h.gamesOf(server).length, 1);
+    assert.deepEqual(await h.gamesLeftAfter(server, IDLE_SECONDS * 1000 + 2000), []);
+    assert.ok(Date.now() - started >= IDLE_SECONDS * 1000 - 500);
+    ws.terminate();
+  });
+
+  it('a page that stops reading while it sends keys loses its game within the idle timeout', LIMIT, async () => {
+    const out = await new Promise((resolve, reject) => {
+      execFile('/usr/bin/python3', [path.join(__dirname, 'never_reads.py'), String(server.port), '60'],
+        (err, stdout) => (err ? reject(err) : resolve(JSON.parse(stdout))));
+    });
+    // Its own buffers and the gateway's fill within a second or two; then the idle timeout.
+    assert.ok(out.dropped_after_s !== null, 'the gateway never dropped it');
+    assert.ok(out.dropped_after_s < IDLE_SECONDS + 5, `dropped after ${out.dropped_after_s} s`);
+    assert.deepEqual(await h.gamesLeftAfter(server, 5000), []);
+    assert.match(server.log(), /, the page stopped reading\n/);
+  });
+
+  describe('games at once', () => {
+    let small;
+    before(async () => { small = await h.startServer(['--max-games', '3', '--max-per-address', '2']); });
+    after(async () => { await small?.stop(); });
+
+    const hold = async () => {
+      const player = new h.Player(small);
+      await player.opened;
+      await player.waitFor('> (y/N)');
+      return player;
+    };
+    const refusal = async () => {
+      const player = new h.Player(small);
+      return player.closed;
+    };
+
+    it('past the games one address may have, and past the server\'s, a clear refusal', LIMIT, async () => {
+      const held = [await hold(), await hold()];
+      assert.deepEqual(await refusal(), { code: 1013, reason: 'too many games from your address (2); end one first' });
+      // Another address on this machine: 127.0.0.2 is loopback too.
+      const other = new h.Player(small, { localAddress: '127.0.0.2' });
+      await other.opened;
+      await other.waitFor('> (y/N)');
+      held.push(other);
+      const full = new h.Player(small, { localAddress: '127.0.0.3' });
+      assert.deepEqual(await full.closed, { code: 1013, reason: 'the server is full (3 games); try again later' });
+      assert.equal(h.gamesOf(small).length, 3);
+      for (const player of held) player.keys('N');
+      for (const player of held) assert.equal((await player.closed).code, 1000);
+      assert.deepEqual(await h.gamesLeftAfter(small, 10000), []);
+      // A game ended, a game is free again.
+      const again = await hold();
+      again.keys('N');
+      assert.equal((await again.closed).code, 1000);
+    });
   });
 });
 
-describe('the origin check', () => {
-  const refusal = (origin) => new Promise((resolve) => {
-    const ws = open(origin);
-    ws.on('unexpected-response', (request, response) => {
-      resolve(response.statusCode);
-      request.destroy();
-    });
-    ws.on('open', () => {
-      resolve('opened');
-      ws.close();
-    });
-    ws.on('error', () => {});
-  });
-
-  for (const origin of ['http://evil.example', 'http://127.0.0.2:PORT', 'http://127.0.0.1:1']) {
-    it(`a socket opened from ${origin} is refused and starts no game`, LIMIT, async () => {
-      const before = h.gamesOf(server).length;
-      assert.equal(await refusal(origin.replace('PORT', server.port)), 403);
-      assert.equal(h.gamesOf(server).length, before);
-    });
-  }
-
-  it('a socket opened from the page\'s own origin gets a game', LIMIT, async () => {
-    assert.equal(await refusal(`http://127.0.0.1:${server.port}`), 'opened');
+describe('the log', () => {
+  it('has one bounded line per game, with nothing of what the client sent', LIMIT, async () => {
+    const marker = 'x'.repeat(2000);
+    const player = new h.Player(server, { headers: { 'User-Agent': marker }, origin: `http://127.0.0.1:${server.port}` });
+    await player.opened;
+    await player.waitFor('> (y/N)');
+    player.keys('N');
+    await player.closed;
+    await get(`/${marker}`);
+    await h.sleep(300);
+    const lines = server.log().trimEnd().split('\n');
+    assert.ok(!server.log().includes('xxxxxxxxxx'));
+    for (const line of lines) assert.ok(line.length < 200, line);
+    const games = lines.filter((line) => line.startsWith('trapwalk-web: game '));
+    assert.ok(games.length > 0);
+    for (const line of games) {
+      assert.match(line, /^trapwalk-web: game \d+ for [0-9.]+: \S+Z to \S+Z, \d+\.\d s, (exit \d+|signal \w+), [a-z0-9 ,]+$/);
+    }
   });
 });
 
-describe('the load generator\'s WebSocket transport', () => {
-  const { connect } = require('../../bench/loadgen/ws_transport');
-
-  it('plays a whole game with the bytes of the game run locally', LIMIT, async () => {
-    const lines = ['y', '3', ...h.solverWalk('level1.lvl')];
-    const conn = await connect({ host: '127.0.0.1', port: server.port });
-    const received = [];
-    conn.on('data', (data) => received.push(data));
-    conn.write(Buffer.from(lines.map((line) => line + '\n').join('')));
-    await new Promise((resolve) => conn.on('close', resolve));
-    assert.ok(Buffer.concat(received).equals(h.localGame(lines)));
+describe('stopping the server', () => {
+  it('ends every game, tells the pages, and leaves nothing running', LIMIT, async () => {
+    const own = await h.startServer();
+    const players = [];
+    for (let k = 0; k < 3; k++) {
+      const player = new h.Player(own);
+      await player.opened;
+      await player.waitFor('> (y/N)');
+      players.push(player);
+    }
+    assert.equal(h.gamesOf(own).length, 3);
+    const games = h.gamesOf(own).map((game) => game.pid);
+    assert.equal(await own.stop(), 0);
+    for (const player of players) {
+      assert.deepEqual(await player.closed, { code: 1001, reason: '' });
+    }
+    for (const pid of games) {
+      assert.throws(() => process.kill(pid, 0), /ESRCH/, `game ${pid} still runs`);
+    }
+    assert.match(own.log(), /trapwalk-web: stopping: ending 3 games\n[^]*trapwalk-web: stopped\n$/);
   });
+});
 
-  it('is refused for a foreign origin', LIMIT, async () => {
-    await assert.rejects(connect({ host: '127.0.0.1', port: server.port, origin: 'http://evil.example' }),
-      /HTTP 403/);
+describe('the load generator of bench/loadgen/web_load.js', () => {
+  it('plays whole demo games with the arrow keys, each ending as expected', LIMIT, async () => {
+    const { stdout } = await new Promise((resolve, reject) => {
+      execFile('node', [path.join(h.ROOT, 'bench/loadgen/web_load.js'), '--port', String(server.port),
+        '--gateway-pid', String(server.pid), '--players', '3', '--key-rate', '20', '--duration', '1',
+        '--ramp', '0.5', '--idle', '4'], (err, out, errors) => (err ? reject(new Error(errors)) : resolve({ stdout: out })));
+    });
+    const report = JSON.parse(stdout);
+    assert.ok(report.games >= 3);
+    assert.deepEqual(report.failures, {});
+    assert.ok(report.key_to_redraw_ms.keys >= 3 * report.steps_per_game);
+    assert.ok(report.idle.kib_per_idle_page < 1024);
   });
 });
