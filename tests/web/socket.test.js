@@ -180,6 +180,29 @@ describe('the limits', () => {
     assert.match(server.log(), /, the page stopped reading\n/);
   });
 
+  describe("the game's own limits", () => {
+    let timed;
+    before(async () => { timed = await h.startServer(['--run-time', '2']); });
+    after(async () => { await timed?.stop(); });
+
+    it('every game carries its processor and memory limits, and past its run time says so and ends', LIMIT, async () => {
+      const player = new h.Player(timed);
+      await player.opened;
+      const started = Date.now();
+      await player.waitFor('> (y/N)');
+      const [game] = h.gamesOf(timed);
+      const limits = fs.readFileSync(`/proc/${game.pid}/limits`, 'latin1');
+      assert.match(limits, /Max cpu time +60 +60 +seconds/);
+      assert.match(limits, /Max address space +67108864 +67108864 +bytes/);
+      player.keys('y3');
+      await player.waitFor('Current flags count: 0/');
+      await player.waitFor('Time is up: goodbye.');
+      assert.equal((await player.closed).code, 1000);
+      assert.ok(Date.now() - started >= 1500, 'ended before its run time');
+      assert.deepEqual(await h.gamesLeftAfter(timed, 10000), []);
+    });
+  });
+
   describe('games at once', () => {
     let small;
     before(async () => { small = await h.startServer(['--max-games', '3', '--max-per-address', '2']); });
