@@ -36,11 +36,13 @@ HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completi
 CLANG=clang++-14
 # The test command's: benchmarks, clang, for the package dpkg-shlibdeps (dpkg-dev), file and
 # lintian, and for the check of the toolkit's pictures in a browser, chromium and python3-pil.
-TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" libbenchmark-dev clang-14 libclang-rt-14-dev
+TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" lld libbenchmark-dev clang-14 libclang-rt-14-dev
   dpkg-dev file lintian chromium python3-pil)
 # Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
 # (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
-SERVE_PACKAGES=("${GAME_PACKAGES[@]}" socat netcat-openbsd)
+# lld lays out a step's functions together (CMakeLists.txt): served games and the tests take it;
+# the game builds without it all the same.
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" lld socat netcat-openbsd)
 HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
 # Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes
@@ -48,7 +50,7 @@ HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 # (see PODMAN); the image's engine is ucspi-tcp's tcpserver under tini, copied from the machine
 # with their libraries; nc plays through the published port. podman builds images itself:
 # buildah, the other way to build one, is not needed.
-CONTAINER_PACKAGES=(podman runc catatonit ucspi-tcp tini netcat-openbsd)
+CONTAINER_PACKAGES=(lld podman runc catatonit ucspi-tcp tini netcat-openbsd)
 # podman as this machine needs it: crun, podman's default runtime here, refuses the machine's
 # hybrid cgroup hierarchy (cgroup v1 with a v2 mount beside it), runc runs on it; and without
 # systemd as the init, the systemd cgroup manager has no systemd to ask, so podman manages

@@ -85,7 +85,7 @@ LineReader::Status LineReader::next(std::string& line) {
   const std::size_t longest = limits_.longest_line;
   for (;;) {
     const char* begin = buffer_.data() + start_;
-    const std::size_t pending = buffer_.size() - start_;
+    const std::size_t pending = filled_ - start_;
     if (const void* lf = std::memchr(begin + scanned_, '\n', pending - scanned_)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin + 1);
       if (cut_ || (longest != 0 && length - 1 > longest)) return handOutCut(line, length);
@@ -94,7 +94,7 @@ LineReader::Status LineReader::next(std::string& line) {
     scanned_ = pending;
     if (longest != 0 && pending > longest) {
       // Over-long already: keep its first bytes and drop the rest as it comes.
-      buffer_.resize(start_ + longest);
+      filled_ = start_ + longest;
       scanned_ = longest;
       cut_ = true;
     }
@@ -102,8 +102,8 @@ LineReader::Status LineReader::next(std::string& line) {
     if (std::exchange(stopped_, false)) return Status::Stopped;
     if (std::exchange(timed_out_, false)) return Status::TimedOut;
     if (error_ != 0) return Status::Failed;
-    if (buffer_.size() == start_) return Status::End;
-    const std::size_t rest = buffer_.size() - start_;
+    if (filled_ == start_) return Status::End;
+    const std::size_t rest = filled_ - start_;
     return cut_ ? handOutCut(line, rest) : handOut(line, rest);
   }
 }
@@ -113,9 +113,10 @@ LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
   if (start_ == 0 && length > chunk_) {
     // A line longer than a chunk leaves with the buffer itself, so it is never held twice; only
     // the bytes after it, less than a chunk, are copied.
-    line.assign(buffer_, length);
+    line.assign(buffer_, length, filled_ - length);
     buffer_.resize(length);
     line.swap(buffer_);
+    filled_ = buffer_.size();
     return Status::Line;
   }
   line.assign(buffer_, start_, length);
@@ -138,20 +139,23 @@ LineReader::Status LineReader::handOutCut(std::string& line, std::size_t length)
 // run out, or the game must end.
 bool LineReader::fill() {
   // Drop what was handed out, so the buffer never holds more than one line and one chunk.
-  buffer_.erase(0, start_);
-  start_ = 0;
-  const std::size_t old = buffer_.size();
-  buffer_.resize(old + chunk_);
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
+    filled_ -= start_;
+    start_ = 0;
+  }
+  // Grown only when the room after the input is short of a chunk: resizing zero-fills, and a
+  // chunk zero-filled per read was most of a served step's instructions and cache lines.
+  if (buffer_.size() < filled_ + chunk_) buffer_.resize(filled_ + chunk_);
   long got;
   do {
     if (const Waited waited = wait_ ? wait_(left_) : Waited::Ready; waited != Waited::Ready) {
-      buffer_.resize(old);
       (waited == Waited::Stopped ? stopped_ : timed_out_) = true;
       return false;
     }
-    got = read_(buffer_.data() + old, chunk_);
+    got = read_(buffer_.data() + filled_, chunk_);
   } while (got < 0 && wait_ && (errno == EAGAIN || errno == EWOULDBLOCK));
-  buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
+  if (got > 0) filled_ += static_cast<std::size_t>(got);
   if (got > 0) return true;
   ended_ = true;
   if (got < 0) error_ = errno != 0 ? errno : EIO;

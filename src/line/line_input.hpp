@@ -74,7 +74,8 @@ class LineReader {
   std::size_t chunk_;
   Limits limits_;
   WaitFn wait_;
-  std::string buffer_;
+  std::string buffer_;  // input in [0, filled_); room for the next read after it
+  std::size_t filled_ = 0;
   std::size_t start_ = 0;    // first byte not yet handed out
   std::size_t scanned_ = 0;  // bytes from start_ already known to hold no line feed
   bool cut_ = false;         // the line at start_ is over-long: only its first bytes are kept

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Writes src/hot_path.txt: the functions a served game runs for a step, which the link lays side
+# by side (CMakeLists.txt). Runs the game under callgrind twice, with 100 and with 500 steps of the
+# demo level through a socket pair (bench/hot_path/steps.py), and keeps every function whose count
+# of instructions grew: what runs per step, and nothing that runs once. Run it again when the line
+# dialogue's code changes; the test command checks that every name in the file is still the
+# game's.
+#   bench/hot_path/hot_path.sh
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$ROOT/scripts/lib.sh"
+need_packages valgrind
+build_game
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for steps in 100 500; do
+  /usr/bin/python3 "$ROOT/bench/hot_path/steps.py" "$ROOT/build" "$steps" \
+    valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$steps.out" \
+    "$ROOT/build/trapwalk" --idle-timeout 900 --max-line 4096 --run-time 7200 2>/dev/null
+  # Instructions per function, by its symbol (file:function [object], the file dropped).
+  callgrind_annotate --auto=no --threshold=100 "$work/$steps.out" |
+    sed -nE 's/^ *([0-9,]+) \([ 0-9.]+%\) +(.*:)?([^ :]+)( \([0-9,]+x\))?( \[.*\])?$/\3 \1/p' |
+    tr -d , | sort >"$work/$steps.txt"
+done
+join -a 2 -e 0 -o 0,1.2,2.2 "$work/100.txt" "$work/500.txt" |
+  awk '$3 > $2 { print $3 - $2, $1 }' | sort -rn | awk '{ print $2 }' >"$ROOT/src/hot_path.txt"
+echo "src/hot_path.txt: $(wc -l <"$ROOT/src/hot_path.txt") functions" >&2
