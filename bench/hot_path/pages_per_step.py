@@ -5,6 +5,7 @@ page is a TLB miss and some cache misses when the game wakes after thousands of 
 Needs to run as the game's user, with the game's levels in LEVEL_DIR.
 
   /usr/bin/python3 pages_per_step.py LEVEL_DIR GAME [OPTIONS...]"""
+import os
 import re
 import socket
 import subprocess
@@ -27,6 +28,9 @@ def referenced(pid):
 
 
 def main(levels, command):
+    # The game runs in the levels' folder: a path to it is taken from here.
+    if "/" in command[0]:
+        command = [os.path.abspath(command[0])] + command[1:]
     ours, theirs = socket.socketpair()
     game = subprocess.Popen(command, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
                             cwd=levels)

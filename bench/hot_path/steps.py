@@ -2,12 +2,16 @@
 the start question, the menu, then STEPS steps (moves, refusals and a step naming no direction).
 
   /usr/bin/python3 steps.py LEVEL_DIR STEPS GAME [OPTIONS...]"""
+import os
 import socket
 import subprocess
 import sys
 
 
 def main(levels, steps, command):
+    # The game runs in the levels' folder: a path to it is taken from here.
+    if "/" in command[0]:
+        command = [os.path.abspath(command[0])] + command[1:]
     ours, theirs = socket.socketpair()
     game = subprocess.Popen(command, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
                             cwd=levels)
