@@ -17,11 +17,7 @@ for steps in 100 500; do
   /usr/bin/python3 "$ROOT/bench/hot_path/steps.py" "$ROOT/build" "$steps" \
     valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$steps.out" \
     "$ROOT/build/trapwalk" --idle-timeout 900 --max-line 4096 --run-time 7200 2>/dev/null
-  # Instructions per function, by its symbol (file:function [object], the file dropped).
-  callgrind_annotate --auto=no --threshold=100 "$work/$steps.out" |
-    sed -nE 's/^ *([0-9,]+) \([ 0-9.]+%\) +(.*:)?([^ :]+)( \([0-9,]+x\))?( \[.*\])?$/\3 \1/p' |
-    tr -d , | sort >"$work/$steps.txt"
 done
-join -a 2 -e 0 -o 0,1.2,2.2 "$work/100.txt" "$work/500.txt" |
-  awk '$3 > $2 { print $3 - $2, $1 }' | sort -rn | awk '{ print $2 }' >"$ROOT/src/hot_path.txt"
+/usr/bin/python3 "$ROOT/bench/hot_path/hot_functions.py" "$work/100.out" "$work/500.out" \
+  >"$ROOT/src/hot_path.txt"
 echo "src/hot_path.txt: $(wc -l <"$ROOT/src/hot_path.txt") functions" >&2

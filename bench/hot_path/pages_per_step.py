@@ -5,12 +5,11 @@ page is a TLB miss and some cache misses when the game wakes after thousands of 
 Needs to run as the game's user, with the game's levels in LEVEL_DIR.
 
   /usr/bin/python3 pages_per_step.py LEVEL_DIR GAME [OPTIONS...]"""
-import os
 import re
-import socket
-import subprocess
 import sys
 import time
+
+from steps import ServedGame
 
 
 def referenced(pid):
@@ -28,34 +27,19 @@ def referenced(pid):
 
 
 def main(levels, command):
-    # The game runs in the levels' folder: a path to it is taken from here.
-    if "/" in command[0]:
-        command = [os.path.abspath(command[0])] + command[1:]
-    ours, theirs = socket.socketpair()
-    game = subprocess.Popen(command, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
-                            cwd=levels)
-    theirs.close()
-
-    def say(line, end=b": "):
-        ours.send(line)
-        seen = b""
-        while not seen.endswith(end):
-            seen += ours.recv(65536)
-
-    say(b"", b"(y/N) ")
-    say(b"y\n", b"> ")
-    say(b"3\n")
-    say(b"a\n")
+    game = ServedGame(levels, command)
+    game.to_first_step()
+    game.say(b"a\n")
     for step in (b"d\n", b"a\n", b"x\n"):
         time.sleep(0.05)
-        with open(f"/proc/{game.pid}/clear_refs", "w") as clear:
+        with open(f"/proc/{game.process.pid}/clear_refs", "w") as clear:
             clear.write("1")
-        say(step)
-        per, total = referenced(game.pid)
+        game.say(step)
+        per, total = referenced(game.process.pid)
         print(f"step {step.strip().decode()}: {total} pages")
         for name, pages in per:
             print(f"  {pages:3d}  {name}")
-    game.kill()
+    game.process.kill()
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "child_process.hpp"
 #include "game_walker.hpp"
 #include "line_input.hpp"
+#include "sanitizer.hpp"
 #include "screen_texts.hpp"
 
 namespace {
@@ -144,16 +145,8 @@ TEST(HostileInputTest, EndOfInputAnywhereInAGameEndsItWithALineEnd) {
   EXPECT_EQ(r.status, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_SANITIZER 1
-#endif
-#endif
-
 TEST(HostileInputTest, AnEndlessLineEndsTheRunWithAMessageWhenMemoryRunsOut) {
-#ifdef UNDER_SANITIZER
+#ifdef UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #endif
   Session s(ChildSetup{.addressSpaceLimit = 256 * MiB});

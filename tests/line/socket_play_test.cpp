@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "sanitizer.hpp"
 #include "texts.hpp"
 
 namespace {
@@ -227,21 +228,8 @@ TEST(SocketPlayTest, AGameStuckWritingToAPlayerWhoReadsNothingStillEnds) {
   }
 }
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory: under it, a game
-// cannot start with an address-space limit at all.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_SANITIZER 1
-#endif
-#endif
-
-#ifdef UNDER_SANITIZER
-constexpr bool ADDRESS_SPACE_LIMITS = false;
-#else
-constexpr bool ADDRESS_SPACE_LIMITS = true;
-#endif
+// Under AddressSanitizer a game cannot start with an address-space limit at all.
+constexpr bool ADDRESS_SPACE_LIMITS = !ADDRESS_SANITIZER;
 
 TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
   std::vector<std::string> args{"--cpu-limit", "7"};
@@ -267,7 +255,7 @@ TEST(SocketPlayTest, PastItsProcessorOrMemoryLimitAGameEnds) {
   const RunResult spinning =
       runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--cpu-limit", "1", "--random", "4096"});
   EXPECT_EQ(spinning.status, 128 + SIGKILL);
-#ifndef UNDER_SANITIZER
+#ifndef UNDER_ADDRESS_SANITIZER
   const RunResult growing =
       runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--memory-limit", "16777216", "--random", "4096"});
   EXPECT_EQ(growing.status, 1);

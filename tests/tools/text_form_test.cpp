@@ -7,14 +7,7 @@
 #include "carving.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER
-#endif
-#endif
+#include "sanitizer.hpp"
 
 namespace {
 
