@@ -59,10 +59,17 @@ Look pickLook() {
   return {A_BOLD | COLOR_PAIR(PLAYER_PAIR), A_BOLD | COLOR_PAIR(OUTCOME_PAIR)};
 }
 
-// A wait for a key also ends every so often, so that a stop signal that comes just before the
-// wait begins is seen soon all the same. Not more often: a served game waits like this for most
-// of its life, and thousands of them waking five times a second took two thirds of a core.
-constexpr int KEY_WAIT_MS = 1000;
+// The stop signals and SIGWINCH are held back while the terminal is taken, and let through only
+// inside the wait for input (ppoll sets the mask for its own duration): one that comes before the
+// wait begins ends it at once, so the wait needs no timeout to look again. Waking once a second
+// instead cost 500 waiting games 1 % of a core, and thousands a tenth of the machine.
+sigset_t heldBack() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : stopSignals()) sigaddset(&held, signal);
+  sigaddset(&held, SIGWINCH);
+  return held;
+}
 
 bool inputGone() {
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -74,8 +81,12 @@ bool inputGone() {
 Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   stop_signal = 0;
   catchStopSignals();
+  sigset_t outside;
+  const sigset_t held = heldBack();
+  sigprocmask(SIG_BLOCK, &held, &outside);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
     releaseStopSignals();
     const char* term = std::getenv("TERM");
     return Failure{std::string("trapwalk: cannot use the terminal type \"") + (term ? term : "") +
@@ -83,6 +94,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   }
   std::unique_ptr<Terminal> terminal(new Terminal);
   terminal->screen_ = screen;
+  terminal->outside_ = outside;
   cbreak();
   noecho();
   nonl();
@@ -91,7 +103,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   // bytes to move back on every step.
   curs_set(0);
   leaveok(stdscr, TRUE);
-  wtimeout(stdscr, KEY_WAIT_MS);
+  // wgetch takes only what ncurses holds or the terminal has; waitForInput does the waiting.
+  nodelay(stdscr, TRUE);
   terminal->look_ = pickLook();
   terminal->idle_ = idle;
   terminal->last_key_ = Clock::now();
@@ -101,6 +114,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
 Terminal::~Terminal() {
   endwin();
   delscreen(screen_);
+  // A stop signal held back until now reaches askToStop, for playKeys to see.
+  sigprocmask(SIG_SETMASK, &outside_, nullptr);
   releaseStopSignals();
 }
 
@@ -110,14 +125,29 @@ KeyEvent Terminal::next() {
     const int key = wgetch(stdscr);
     if (key == KEY_RESIZE) return {KeyEvent::Resize};
     if (key != ERR) {
-      // A clock read per key and per wake-up, which come a second apart at most.
       if (idle_.count() > 0) last_key_ = Clock::now();
       return {KeyEvent::Press, key};
     }
-    if (stop_signal != 0) return {KeyEvent::Stop};
     if (inputGone()) return {KeyEvent::Gone};
     if (idle_.count() > 0 && Clock::now() - last_key_ >= idle_) return {KeyEvent::Idle};
+    waitForInput();
   }
+}
+
+// Until input comes, a signal is let through, or the idle limit's rest has passed.
+void Terminal::waitForInput() {
+  timespec rest{};
+  timespec* timeout = nullptr;
+  if (idle_.count() > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(idle_ - (Clock::now() - last_key_));
+    if (left.count() <= 0) return;
+    rest = {static_cast<time_t>(left.count() / 1'000'000'000),
+            static_cast<long>(left.count() % 1'000'000'000)};
+    timeout = &rest;
+  }
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  ppoll(&in, 1, timeout, &outside_);
 }
 
 void Terminal::show() {

@@ -4,6 +4,8 @@
 
 #include <curses.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -42,7 +44,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Waits for the next key, a resize or a stop; or else until the idle limit has passed since the
-  // last key (or since the terminal was taken), within a second.
+  // last key (or since the terminal was taken). It wakes for nothing else: a served game waits
+  // like this for most of its life.
   KeyEvent next();
   // Sends what was painted on the screen since the last call: only what changed.
   void show();
@@ -56,9 +59,11 @@ class Terminal {
  private:
   Terminal() = default;
   using Clock = std::chrono::steady_clock;
+  void waitForInput();
 
   SCREEN* screen_ = nullptr;
   Look look_;
   std::chrono::seconds idle_{};
   Clock::time_point last_key_;
+  sigset_t outside_;  // the signal mask the terminal was taken with, given back with it
 };
