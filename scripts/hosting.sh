@@ -1,5 +1,5 @@
 # What scripts/serve and bench/loadgen/quick_run.sh share: scripts/serve's command line, and the
-# engine that starts a game per connection, watched and stopped. Sourced after lib.sh, not run.
+# engine that starts a game per connection, started and stopped. Sourced after lib.sh, not run.
 
 # serve_options "$@": reads scripts/serve's options into PORT, IDLE_TIMEOUT, MAX_LINE, MAX_GAMES,
 # RUN_TIME, CPU_SECONDS and MEMORY_BYTES, and with --web (WEB=true, which the caller sets first, as it sets the defaults)

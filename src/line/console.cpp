@@ -104,11 +104,11 @@ void Console::sayWhyItEnds() {
   const std::string_view line = endingLine(signal);
   // Only when the console takes it at once: one that says it has room takes a line this short
   // whole, and one that does not is a player who reads nothing, not to be waited for.
-  pollfd room{out_fd_, POLLOUT, 0};
+  pollfd room{out_.fd(), POLLOUT, 0};
   if (::poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) return;
   std::array<iovec, 2> parts{
       {{const_cast<char*>("\n"), 1}, {const_cast<char*>(line.data()), line.size()}}};
-  [[maybe_unused]] const ssize_t wrote = ::writev(out_fd_, parts.data(), 2);
+  [[maybe_unused]] const ssize_t wrote = ::writev(out_.fd(), parts.data(), 2);
 }
 
 int Console::finish(int status) {

@@ -35,12 +35,7 @@ class Console {
   // Reads lines from `in` and writes the screens to out and the messages to err: tests play a
   // whole dialogue in process through a reader of their own. stop: as in LineLimits.
   Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {}, int stop = -1)
-      : in_(std::move(in)),
-        out_(out, idle, stop),
-        out_fd_(out),
-        err_(err),
-        idle_(idle),
-        stop_(stop) {}
+      : in_(std::move(in)), out_(out, idle, stop), err_(err), idle_(idle), stop_(stop) {}
 
   // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
   // ending in a prompt is on the console before the program waits. If the console has gone away,
@@ -86,7 +81,6 @@ class Console {
 
   LineReader in_;
   OutputWriter out_;
-  int out_fd_;
   int err_;
   std::chrono::milliseconds idle_;
   int stop_;

@@ -26,6 +26,8 @@ class OutputWriter {
   // byte, however long that takes.
   Status writeAll(iovec* parts, int count);
 
+  int fd() const { return fd_; }
+
  private:
   enum class Way { Blocking, Socket, Ticking };
   static Way wayFor(int fd, std::chrono::milliseconds stall, int stop);
