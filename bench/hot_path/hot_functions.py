@@ -1,7 +1,9 @@
 """Prints the functions whose instructions grew from one callgrind profile to another, most
-growth first: run with few steps, then with many, these are the functions a step runs.
+growth first: run with few steps, then with many, these are the functions a step runs. The C
+library's string functions come last, each in the variants of both processor families that the
+game may pick at start.
 
-  /usr/bin/python3 hot_functions.py FEW.out MANY.out"""
+  /usr/bin/python3 hot_functions.py FEW.out MANY.out GAME"""
 import collections
 import re
 import subprocess
@@ -25,12 +27,31 @@ def instructions(profile):
     return counts
 
 
-def main(few, many):
+# "__memchr_avx2", "__memmove_avx_unaligned_erms": the C library picks one variant of each string
+# function for the processor at start. Valgrind's processor has no AVX-512, so a profile only
+# shows the AVX2 variants, while a processor with AVX-512 runs the EVEX or AVX-512 ones.
+VARIANT = re.compile(r"^__([a-z]+)_(avx2?|evex|avx512)((?:_unaligned)?(?:_erms|_movbe)?)$")
+
+
+def with_other_family(names, game):
+    """names, with the C library's variants after the game's own functions: the AVX2 ones seen,
+    then their EVEX and AVX-512 counterparts, so that each processor's set lies together."""
+    defined = set(subprocess.run(["nm", "--defined-only", game], capture_output=True, text=True,
+                                 check=True).stdout.split())
+    seen = [name for name in names if VARIANT.match(name)]
+    others = []
+    for base, _, tail in (VARIANT.match(name).groups() for name in seen):
+        others += [f"__{base}_{family}{tail}" for family in ("evex", "avx512")
+                   if f"__{base}_{family}{tail}" in defined]
+    return [name for name in names if name not in seen] + seen + others
+
+
+def main(few, many, game):
     before, after = instructions(few), instructions(many)
     grown = [(after[name] - before[name], name) for name in after if after[name] > before[name]]
-    for _, name in sorted(grown, reverse=True):
+    for name in with_other_family([name for _, name in sorted(grown, reverse=True)], game):
         print(name)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])

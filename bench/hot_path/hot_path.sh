@@ -19,5 +19,5 @@ for steps in 100 500; do
     "$ROOT/build/trapwalk" --idle-timeout 900 --max-line 4096 --run-time 7200 2>/dev/null
 done
 /usr/bin/python3 "$ROOT/bench/hot_path/hot_functions.py" "$work/100.out" "$work/500.out" \
-  >"$ROOT/src/hot_path.txt"
+  "$ROOT/build/trapwalk" >"$ROOT/src/hot_path.txt"
 echo "src/hot_path.txt: $(wc -l <"$ROOT/src/hot_path.txt") functions" >&2
