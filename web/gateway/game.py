@@ -66,6 +66,9 @@ class Game:
         self._loop = asyncio.get_running_loop()
         self.exited: asyncio.Future = self._loop.create_future()  # its status, as describe_status takes it
         self._loop.add_reader(pidfd, self._reap)
+        self._readable: Optional[asyncio.Future] = None  # while read waits for the terminal
+        self._watched = False  # whether the loop watches the terminal for reading
+        self._drained = False  # the last read took all there was
 
     @property
     def status(self) -> Optional[int]:
@@ -81,18 +84,48 @@ class Game:
     async def read(self) -> bytes:
         """What the game has written, once there is some; b"" when it has closed the terminal."""
         while True:
+            if self._drained:
+                # A read that took less than the buffer took all there was: wait for more
+                # rather than ask the terminal again only to hear that there is none.
+                await self._until_readable()
             try:
                 # Into one buffer for all games, then copied at its size: a fresh 64 KiB for
                 # every read would come from pages the allocator has just given back, at a page
                 # fault each.
                 got = os.readv(self._master, [_READ_BUFFER])
+                self._drained = got < READ_SIZE
                 return bytes(_READ_VIEW[:got])
             except BlockingIOError:
-                await self._until(self._loop.add_reader, self._loop.remove_reader)
+                self._drained = True
             except OSError as err:
                 if err.errno == errno.EIO:  # no process holds the terminal any more
                     return b""
                 raise
+
+    async def _until_readable(self) -> None:
+        """Waits until the terminal has something to read. The loop goes on watching it after the
+        wait, so that a key's redraw does not cost two changes to the loop's watch list; it stops
+        only when the terminal is readable while nothing waits (a page that is not reading), so
+        that the game's waiting output does not wake the loop over and over."""
+        self._readable = self._loop.create_future()
+        if not self._watched:
+            self._loop.add_reader(self._master, self._on_readable)
+            self._watched = True
+        try:
+            await self._readable
+        finally:
+            self._readable = None
+
+    def _on_readable(self) -> None:
+        if self._readable is None:
+            self._unwatch()
+        elif not self._readable.done():
+            self._readable.set_result(None)
+
+    def _unwatch(self) -> None:
+        if self._watched:
+            self._loop.remove_reader(self._master)
+            self._watched = False
 
     async def write(self, keys: bytes) -> None:
         """Types keys, waiting while the game does not read them: a player's keys then wait in
@@ -128,6 +161,7 @@ class Game:
         does: SIGHUP, and every read and write of it failing from then on; a game that is still
         there after a grace period is killed. Call once nothing reads or writes the terminal."""
         if self._master >= 0:
+            self._unwatch()
             os.close(self._master)
             self._master = -1
         if self.exited.done():
