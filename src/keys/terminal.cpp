@@ -71,11 +71,6 @@ sigset_t heldBack() {
   return held;
 }
 
-bool inputGone() {
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  return poll(&in, 1, 0) == 1 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
@@ -105,6 +100,9 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   leaveok(stdscr, TRUE);
   // wgetch takes only what ncurses holds or the terminal has; waitForInput does the waiting.
   nodelay(stdscr, TRUE);
+  // A redraw is a few cells: breaking it off for a key already typed saves nothing, and looking
+  // for one costs every redraw two system calls.
+  typeahead(-1);
   terminal->look_ = pickLook();
   terminal->idle_ = idle;
   terminal->last_key_ = Clock::now();
@@ -128,26 +126,27 @@ KeyEvent Terminal::next() {
       if (idle_.count() > 0) last_key_ = Clock::now();
       return {KeyEvent::Press, key};
     }
-    if (inputGone()) return {KeyEvent::Gone};
     if (idle_.count() > 0 && Clock::now() - last_key_ >= idle_) return {KeyEvent::Idle};
-    waitForInput();
+    if (!waitForInput()) return {KeyEvent::Gone};
   }
 }
 
-// Until input comes, a signal is let through, or the idle limit's rest has passed.
-void Terminal::waitForInput() {
+// Until input comes, a signal is let through, or the idle limit's rest has passed; false once the
+// terminal has hung up, which the wait reports with no key to read.
+bool Terminal::waitForInput() {
   timespec rest{};
   timespec* timeout = nullptr;
   if (idle_.count() > 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::nanoseconds>(idle_ - (Clock::now() - last_key_));
-    if (left.count() <= 0) return;
+    if (left.count() <= 0) return true;
     rest = {static_cast<time_t>(left.count() / 1'000'000'000),
             static_cast<long>(left.count() % 1'000'000'000)};
     timeout = &rest;
   }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  ppoll(&in, 1, timeout, &outside_);
+  return ppoll(&in, 1, timeout, &outside_) != 1 ||
+         (in.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 void Terminal::show() {

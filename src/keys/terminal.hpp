@@ -59,7 +59,7 @@ class Terminal {
  private:
   Terminal() = default;
   using Clock = std::chrono::steady_clock;
-  void waitForInput();
+  bool waitForInput();
 
   SCREEN* screen_ = nullptr;
   Look look_;
