@@ -1,9 +1,11 @@
 """Prints the functions whose instructions grew from one callgrind profile to another, most
-growth first: run with few steps, then with many, these are the functions a step runs. The C
-library's string functions come last, each in the variants of both processor families that the
-game may pick at start.
+growth first: run with few steps, then with many, these are the functions a step runs. With
+several pairs of profiles (the line dialogue's steps, key play's keys), each pair's functions
+follow the functions of the pairs before, and the C library's string functions come after the
+game's own in each pair, in the variants of both processor families that the game may pick at
+start.
 
-  /usr/bin/python3 hot_functions.py FEW.out MANY.out GAME"""
+  /usr/bin/python3 hot_functions.py GAME FEW.out MANY.out [FEW.out MANY.out...]"""
 import collections
 import re
 import subprocess
@@ -33,9 +35,9 @@ def instructions(profile):
 VARIANT = re.compile(r"^__([a-z]+)_(avx2?|evex|avx512)((?:_unaligned)?(?:_erms|_movbe)?)$")
 
 
-def with_other_family(names, game):
-    """names, with the C library's variants after the game's own functions: the AVX2 ones seen,
-    then their EVEX and AVX-512 counterparts, so that each processor's set lies together."""
+def variants(names, game):
+    """The C library's variants among names, the AVX2 ones seen, then their EVEX and AVX-512
+    counterparts, so that each processor's set lies together."""
     defined = set(subprocess.run(["nm", "--defined-only", game], capture_output=True, text=True,
                                  check=True).stdout.split())
     seen = [name for name in names if VARIANT.match(name)]
@@ -43,15 +45,27 @@ def with_other_family(names, game):
     for base, _, tail in (VARIANT.match(name).groups() for name in seen):
         others += [f"__{base}_{family}{tail}" for family in ("evex", "avx512")
                    if f"__{base}_{family}{tail}" in defined]
-    return [name for name in names if name not in seen] + seen + others
+    return seen + others
 
 
-def main(few, many, game):
+def grown(few, many):
+    """The functions whose instructions grew from profile few to profile many, most first."""
     before, after = instructions(few), instructions(many)
-    grown = [(after[name] - before[name], name) for name in after if after[name] > before[name]]
-    for name in with_other_family([name for _, name in sorted(grown, reverse=True)], game):
+    growth = [(after[name] - before[name], name) for name in after if after[name] > before[name]]
+    return [name for _, name in sorted(growth, reverse=True)]
+
+
+def main(game, profiles):
+    """Each pair's new functions, the game's own first, then the C library's variants among
+    them: a step then lies on as few pages as if key play were not there."""
+    listed = []
+    for few, many in zip(profiles[::2], profiles[1::2]):
+        fresh = [name for name in grown(few, many) if name not in listed]
+        library = variants(fresh, game)
+        listed += [name for name in fresh if name not in library] + library
+    for name in listed:
         print(name)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], sys.argv[3])
+    main(sys.argv[1], sys.argv[2:])
