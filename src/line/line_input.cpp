@@ -49,12 +49,12 @@ bool asciiSpace(char c) {
 // whole, valid character.
 std::size_t spaceLength(std::string_view text, bool atEnd) {
   if (text.empty()) return 0;
-  const auto edge = static_cast<unsigned char>(atEnd ? text.back() : text.front());
-  if (asciiSpace(static_cast<char>(edge))) return 1;
+  const char edge = atEnd ? text.back() : text.front();
+  if (asciiSpace(edge)) return 1;
   // Every wide encoding starts and ends with a byte above ASCII: an ordinary line's edge rules
   // them all out without reading the table, which a served game would otherwise bring in from
   // memory on every step.
-  if (edge < 0x80) return 0;
+  if (static_cast<unsigned char>(edge) < 0x80) return 0;
   auto matches = [&](std::string_view s) {
     return atEnd ? text.ends_with(s) : text.starts_with(s);
   };
