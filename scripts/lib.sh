@@ -32,12 +32,16 @@ GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libncurses-dev)
 # What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
 # tests of the manual pages and the completion, expat to read back the toolkit's pictures.
 HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev)
+# Play in a browser: the gateway (web/gateway) is built on Boost.Beast and nlohmann/json, both
+# header-only.
+WEB_PACKAGES=(libboost-dev nlohmann-json3-dev)
 # clang and its runtime (sanitizers, libFuzzer) in step: one version, named in both.
 CLANG=clang++-14
 # The test command's: benchmarks, clang, for the package dpkg-shlibdeps (dpkg-dev), file and
-# lintian, and for the check of the toolkit's pictures in a browser, chromium and python3-pil.
+# lintian, for the check of the toolkit's pictures in a browser, chromium and python3-pil, and the
+# web gateway's headers, so that every build has the gateway and its tests.
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" lld libbenchmark-dev clang-14 libclang-rt-14-dev
-  dpkg-dev file lintian chromium python3-pil)
+  dpkg-dev file lintian chromium python3-pil "${WEB_PACKAGES[@]}")
 # Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
 # (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
 # lld lays out a step's functions together (CMakeLists.txt): served games and the tests take it;
@@ -68,10 +72,8 @@ CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)
 # Python, and faketime for one clock under both games.
 COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
 
-# Play in a browser: the gateway (web/gateway) runs on Debian's python3 and python3-websockets;
-# the browser tests drive chromium.
-WEB_PACKAGES=(python3 python3-websockets)
-WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+# The browser tests drive chromium; a test client is in python3.
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" python3 chromium)
 
 # Node.js and npm: the machine's own when it has them, Debian's otherwise.
 need_node() {

@@ -1,0 +1,86 @@
+// Any bytes as what a client sends the web gateway before its socket is a game's: the HTTP request
+// as Beast parses it, answered from the page; and any bytes as a text message, read as a size.
+// An answer is a file or a refusal with its headers, or the go-ahead only for the game's path from
+// the page's own origin; a size is always within the terminal's bounds.
+#include <unistd.h>
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz_check.hpp"
+#include "page.hpp"
+#include "size_message.hpp"
+
+namespace http = boost::beast::http;
+
+namespace {
+
+const char* const kFiles[] = {"index.html",
+                              "trapwalk.js",
+                              "trapwalk.css",
+                              "favicon.svg",
+                              "node_modules/@xterm/xterm/lib/xterm.js",
+                              "node_modules/@xterm/xterm/css/xterm.css",
+                              "node_modules/@xterm/addon-fit/lib/addon-fit.js"};
+
+Page makePage() {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("fuzz-page-" + std::to_string(::getpid()));
+  for (const char* name : kFiles) {
+    std::filesystem::create_directories((root / name).parent_path());
+    std::ofstream(root / name) << name;
+  }
+  auto page = Page::load(root.string(), {"127.0.0.1:8080", "localhost:8080"});
+  std::filesystem::remove_all(root);
+  check(static_cast<bool>(page), "the page loads");
+  return std::move(*page);
+}
+
+void answer(const Page& page, const http::request<http::empty_body>& request) {
+  Request described{request.method_string(),
+                    request.target(),
+                    {},
+                    {},
+                    boost::beast::websocket::is_upgrade(request)};
+  for (auto r = request.equal_range(http::field::host); r.first != r.second; ++r.first)
+    described.hosts.push_back(r.first->value());
+  for (auto r = request.equal_range(http::field::origin); r.first != r.second; ++r.first)
+    described.origins.push_back(r.first->value());
+  const Response* response = page.answer(described);
+  if (response == nullptr) {
+    check(described.hosts.size() == 1 && described.origins.size() == 1, "one Host, one Origin");
+    const std::string host(described.hosts.front());
+    check(host == "127.0.0.1:8080" || host == "localhost:8080", "a game only for an allowed host");
+    check(described.origins.front() == "http://" + host ||
+              described.origins.front() == "https://" + host,
+          "a game only for the page's own origin");
+    check(described.method == "GET" && described.upgrade, "a game only for a WebSocket handshake");
+    return;
+  }
+  check(response->status >= 200 && response->status < 500, "a status the gateway gives");
+  check(response->headers.size() >= 6, "the security headers");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Page page = makePage();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (const auto terminal = parseSize(bytes)) {
+    check(terminal->cols >= 1 && terminal->cols <= kMaxCols, "cols in bounds");
+    check(terminal->rows >= 1 && terminal->rows <= kMaxRows, "rows in bounds");
+  }
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(8192);
+  parser.eager(true);
+  boost::system::error_code error;
+  parser.put(boost::asio::buffer(data, size), error);
+  if (!error && parser.is_header_done()) answer(page, parser.get());
+  return 0;
+}

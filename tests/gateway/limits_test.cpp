@@ -1,0 +1,76 @@
+// The gateway's limits on what a client may hold and send: games and connections per address,
+// the size message, and the command line's ranges.
+#include <gtest/gtest.h>
+
+#include "admission.hpp"
+#include "options.hpp"
+#include "size_message.hpp"
+
+namespace {
+
+TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
+  Admission admission(3, 2);
+  EXPECT_FALSE(admission.admit("10.0.0.1"));
+  EXPECT_FALSE(admission.admit("10.0.0.1"));
+  EXPECT_EQ(admission.admit("10.0.0.1"), "too many games from your address (2); end one first");
+  EXPECT_FALSE(admission.admit("10.0.0.2"));
+  EXPECT_EQ(admission.admit("10.0.0.3"), "the server is full (3 games); try again later");
+  admission.release("10.0.0.1");
+  EXPECT_FALSE(admission.admit("10.0.0.3"));
+  EXPECT_EQ(admission.takeRefusals(), "1 games from one address, 1 server full");
+  EXPECT_EQ(admission.takeRefusals(), "");
+}
+
+TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGames) {
+  Admission admission(100, 2);
+  for (int k = 0; k < 2 + kSpareConnections; ++k) EXPECT_TRUE(admission.connect("10.0.0.1")) << k;
+  EXPECT_FALSE(admission.connect("10.0.0.1"));
+  EXPECT_TRUE(admission.connect("10.0.0.2"));
+  admission.disconnect("10.0.0.1");
+  EXPECT_TRUE(admission.connect("10.0.0.1"));
+}
+
+TEST(SizeMessage, OnlyAnObjectOfTwoWholeNumbersInRange) {
+  EXPECT_EQ(parseSize(R"({"cols": 80, "rows": 24})"), (TerminalSize{80, 24}));
+  EXPECT_EQ(parseSize(R"( {"rows":1,"cols":1000} )"), (TerminalSize{1000, 1}));
+  EXPECT_EQ(parseSize(R"({"cols": 1000, "rows": 500})"), (TerminalSize{1000, 500}));
+  for (const char* wrong :
+       {"", "80x24", "[80, 24]", R"({"cols": 80})", R"({"cols": 80, "rows": 24, "x": 1})",
+        R"({"cols": 0, "rows": 24})", R"({"cols": 1001, "rows": 24})",
+        R"({"cols": 80, "rows": 501})", R"({"cols": 80.5, "rows": 24})",
+        R"({"cols": "80", "rows": 24})", R"({"cols": true, "rows": 24})",
+        R"({"cols": -80, "rows": 24})", R"({"cols": 99999999999999999999, "rows": 24})",
+        R"({"cols": 80, "rows": 24)", R"({"cols": 80, "rows": 24}{})"}) {
+    EXPECT_EQ(parseSize(wrong), std::nullopt) << wrong;
+  }
+}
+
+TEST(Options, DefaultsAndTheGameAfterTheSeparator) {
+  const auto s = parseOptions({"--port", "9000", "--", "/bin/true", "--keys"}, "web");
+  ASSERT_TRUE(s) << s.why();
+  EXPECT_EQ(s->port, 9000);
+  EXPECT_EQ(s->origins, (std::vector<std::string>{"127.0.0.1:9000", "localhost:9000"}));
+  EXPECT_EQ(s->command, (std::vector<std::string>{"/bin/true", "--keys"}));
+  EXPECT_EQ(s->page_folder, "web");
+}
+
+TEST(Options, WrongCommandLinesSayWhat) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--port", "0", "--", "/bin/true"}, "--port wants a whole number from 1 to 65535, not '0'"},
+      {{"--max-games", "12x", "--", "/bin/true"},
+       "--max-games wants a whole number from 1 to 100000, not '12x'"},
+      {{"--origin", "a/b", "--", "/bin/true"}, "--origin wants HOST:PORT, not 'a/b'"},
+      {{"--port"}, "--port wants a value"},
+      {{"--colour", "--", "/bin/true"}, "unknown option '--colour'"},
+      {{"--port", "9000"}, "no game: put it after --"},
+      {{"--"}, "no game after --"},
+      {{"--", "/no/such/game"}, "no game at '/no/such/game'"},
+  };
+  for (const auto& [args, why] : cases) {
+    const auto s = parseOptions(args, "web");
+    ASSERT_FALSE(s) << why;
+    EXPECT_EQ(s.why(), why);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Which requests open a game, which get a file, and which are refused: the gateway's first line
+// against DNS rebinding and foreign pages.
+#include "page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace {
+
+// A page folder as the gateway expects it, each file holding its own name: the page's files and
+// xterm.js's from node_modules, which the web stage installs later than these tests run.
+class PageFolder {
+ public:
+  PageFolder() {
+    for (const char* name :
+         {"index.html", "trapwalk.js", "trapwalk.css", "favicon.svg",
+          "node_modules/@xterm/xterm/lib/xterm.js", "node_modules/@xterm/xterm/css/xterm.css",
+          "node_modules/@xterm/addon-fit/lib/addon-fit.js"}) {
+      const auto path = root_ / name;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path) << name;
+    }
+  }
+  ~PageFolder() { std::filesystem::remove_all(root_); }
+  std::string path() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_ =
+      std::filesystem::temp_directory_path() / ("trapwalk-page-" + std::to_string(::getpid()));
+};
+
+Page loadedPage() {
+  const PageFolder folder;
+  auto page = Page::load(folder.path(), {"127.0.0.1:8080", "localhost:8080"});
+  EXPECT_TRUE(page) << page.why();
+  return std::move(*page);
+}
+
+struct Case {
+  const char* name;
+  Request request;
+  std::optional<unsigned> status;  // nullopt: the request opens a game
+};
+
+TEST(PageAnswer, HostOriginAndPathDecide) {
+  const Page page = loadedPage();
+  const Case cases[] = {
+      {"own origin opens a game",
+       {"GET", "/game", {"127.0.0.1:8080"}, {"http://127.0.0.1:8080"}, true},
+       {}},
+      {"https origin of the same host",
+       {"GET", "/game?x", {"localhost:8080"}, {"https://localhost:8080"}, true},
+       {}},
+      {"foreign origin", {"GET", "/game", {"127.0.0.1:8080"}, {"http://evil.example"}, true}, 403},
+      {"another port's origin",
+       {"GET", "/game", {"127.0.0.1:8080"}, {"http://127.0.0.1:8081"}, true},
+       403},
+      {"no origin", {"GET", "/game", {"127.0.0.1:8080"}, {}, true}, 403},
+      {"rebinding host, matching origin",
+       {"GET", "/game", {"evil.example:8080"}, {"http://evil.example:8080"}, true},
+       403},
+      {"origin of the other allowed host",
+       {"GET", "/game", {"127.0.0.1:8080"}, {"http://localhost:8080"}, true},
+       403},
+      {"two Host headers", {"GET", "/", {"127.0.0.1:8080", "evil.example"}, {}, false}, 400},
+      {"no Host header", {"GET", "/", {}, {}, false}, 400},
+      {"two Origin headers",
+       {"GET", "/game", {"127.0.0.1:8080"}, {"http://127.0.0.1:8080", "x"}, true},
+       400},
+      {"the game's path without an upgrade",
+       {"GET", "/game", {"127.0.0.1:8080"}, {"http://127.0.0.1:8080"}, false},
+       426},
+      {"a page file", {"GET", "/xterm/addon-fit.js", {"localhost:8080"}, {}, false}, 200},
+      {"the page with a query", {"GET", "/?from=here", {"localhost:8080"}, {}, false}, 200},
+      {"a page file under a foreign host", {"GET", "/", {"evil.example:8080"}, {}, false}, 403},
+      {"a package file", {"GET", "/package.json", {"localhost:8080"}, {}, false}, 404},
+      {"a folder", {"GET", "/xterm/", {"localhost:8080"}, {}, false}, 404},
+      {"a path that climbs", {"GET", "/../README.md", {"localhost:8080"}, {}, false}, 404},
+      {"HEAD", {"HEAD", "/", {"localhost:8080"}, {}, false}, 405},
+      {"POST to the game",
+       {"POST", "/game", {"localhost:8080"}, {"http://localhost:8080"}, false},
+       405},
+  };
+  for (const Case& c : cases) {
+    const Response* answer = page.answer(c.request);
+    if (!c.status) {
+      EXPECT_EQ(answer, nullptr) << c.name;
+    } else {
+      ASSERT_NE(answer, nullptr) << c.name;
+      EXPECT_EQ(answer->status, *c.status) << c.name;
+    }
+  }
+}
+
+TEST(PageAnswer, EveryAnswerCarriesTheSecurityHeaders) {
+  const Page page = loadedPage();
+  for (const char* target : {"/", "/xterm/xterm.css", "/nothing"}) {
+    const Response* answer = page.answer({"GET", target, {"localhost:8080"}, {}, false});
+    ASSERT_NE(answer, nullptr);
+    std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
+    EXPECT_NE(headers["Content-Security-Policy"].find("frame-ancestors 'none'"), std::string::npos)
+        << target;
+    EXPECT_EQ(headers["X-Content-Type-Options"], "nosniff") << target;
+    EXPECT_EQ(headers["Referrer-Policy"], "no-referrer") << target;
+    EXPECT_FALSE(headers["Cache-Control"].empty()) << target;
+  }
+}
+
+TEST(PageAnswer, AFileIsServedAsItWasRead) {
+  const Page page = loadedPage();
+  const Response* answer = page.answer({"GET", "/xterm/xterm.js", {"localhost:8080"}, {}, false});
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->body, "node_modules/@xterm/xterm/lib/xterm.js");
+}
+
+TEST(PageLoad, AMissingFileIsNamed) {
+  const auto page = Page::load("/nonexistent-folder", {"localhost:8080"});
+  ASSERT_FALSE(page);
+  EXPECT_NE(page.why().find("/nonexistent-folder/index.html"), std::string::npos) << page.why();
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "pty_game.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <boost/asio/post.hpp>
+#include <cerrno>
+#include <cstring>
+
+namespace asio = boost::asio;
+
+namespace {
+
+// Signals the gateway ignores or catches: a game starts with them as a fresh program does.
+constexpr std::array kFreshSignals{SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD};
+
+void setSize(int fd, TerminalSize size) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(size.rows);
+  ws.ws_col = static_cast<unsigned short>(size.cols);
+  ::ioctl(fd, TIOCSWINSZ, &ws);
+}
+
+std::string failed(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+// A terminal's master and slave, the slave opened by name as the child will open it. The slave
+// stays open here until the child has opened it, so that the terminal never sees its last user go.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+  std::string why;
+
+  explicit Terminal(TerminalSize size) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::array<char, 64> path{};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, path.data(), path.size()) != 0) {
+      why = failed("no pseudo-terminal", errno);
+      return;
+    }
+    name = path.data();
+    setSize(master, size);
+    slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) why = failed(name.c_str(), errno);
+  }
+  void closeAll() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    master = slave = -1;
+  }
+};
+
+// posix_spawn's arguments: the child opens the terminal named as its standard input and output
+// after setsid(), which glibc runs before the file actions, so that the terminal becomes its
+// controlling terminal; the descriptors above standard error are closed (the gateway's sockets
+// are not the game's business); fresh signal dispositions, none blocked.
+int spawnOn(const Launch& launch, const std::string& terminal, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int number : kFreshSignals) sigaddset(&defaults, number);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  const int status =
+      ::posix_spawn(&pid, launch.path(), &actions, &attributes, launch.argv(), launch.envp());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return status;
+}
+
+}  // namespace
+
+Launch::Launch(std::vector<std::string> command, std::vector<std::string> environment)
+    : strings_(std::move(command)) {
+  const std::size_t arguments = strings_.size();
+  strings_.insert(strings_.end(), environment.begin(), environment.end());
+  for (std::size_t k = 0; k < strings_.size(); ++k)
+    (k < arguments ? argv_ : envp_).push_back(strings_[k].c_str());
+  argv_.push_back(nullptr);
+  envp_.push_back(nullptr);
+}
+
+void PtyGame::start(asio::io_context& io, asio::thread_pool& spawner, const Launch& launch,
+                    TerminalSize size, Started started) {
+  auto terminal = std::make_shared<Terminal>(size);
+  if (!terminal->why.empty()) {
+    terminal->closeAll();
+    asio::post(io, [started, why = terminal->why] { started(nullptr, why); });
+    return;
+  }
+  asio::post(spawner, [&io, &launch, terminal, started = std::move(started)] {
+    pid_t pid = -1;
+    const int status = spawnOn(launch, terminal->name, pid);
+    asio::post(io, [&io, &launch, terminal, started, status, pid] {
+      ::close(terminal->slave);
+      terminal->slave = -1;
+      if (status != 0) {
+        terminal->closeAll();
+        return started(nullptr, failed(launch.path(), status));
+      }
+      const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      if (pidfd < 0) {
+        // Without a handle, it could not be told apart from another process later given its id;
+        // waited for here, it is gone at once.
+        const std::string why = failed("pidfd_open", errno);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        terminal->closeAll();
+        return started(nullptr, why);
+      }
+      started(std::make_unique<PtyGame>(io, pid, terminal->master, pidfd), "");
+    });
+  });
+}
+
+PtyGame::PtyGame(asio::io_context& io, pid_t pid, int master, int pidfd)
+    : pid_(pid), master_(io, master), pidfd_(io, pidfd) {}
+
+PtyGame::~PtyGame() {
+  // Never left behind, whatever happened to its player.
+  if (!status_) {
+    signal(SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void PtyGame::onEnd(std::function<void()> ended) {
+  pidfd_.async_wait(asio::posix::descriptor_base::wait_read,
+                    [this, ended = std::move(ended)](boost::system::error_code error) {
+                      if (error == asio::error::operation_aborted) return;
+                      int raw = 0;
+                      if (::waitpid(pid_, &raw, 0) != pid_) return;
+                      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+                      boost::system::error_code ignored;
+                      pidfd_.close(ignored);
+                      ended();
+                    });
+}
+
+void PtyGame::resize(TerminalSize size) {
+  if (master_.is_open()) setSize(master_.native_handle(), size);
+}
+
+void PtyGame::signal(int number) {
+  if (!status_ && pidfd_.is_open())
+    ::syscall(SYS_pidfd_send_signal, pidfd_.native_handle(), number, nullptr, 0);
+}
+
+void PtyGame::closeTerminal() {
+  boost::system::error_code ignored;
+  master_.close(ignored);
+}
+
+std::string describeStatus(std::optional<int> status) {
+  if (!status) return "running";
+  if (*status >= 0) return "exit " + std::to_string(*status);
+  const char* name = ::sigabbrev_np(-*status);
+  return name ? std::string("signal SIG") + name : "signal " + std::to_string(-*status);
+}

@@ -1,0 +1,151 @@
+#include "server.hpp"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <boost/asio/ip/address.hpp>
+#include <cstdio>
+#include <vector>
+
+#include "http_connection.hpp"
+#include "session.hpp"
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// How long a stop waits for the games to end as a closed terminal window ends them, before it
+// kills the rest: the sockets' closing handshakes and the games' grace period.
+constexpr std::chrono::seconds kStopTime{10};
+// How often refusals are summed up in the log, at most.
+constexpr std::chrono::seconds kRefusalLogEvery{60};
+// Connections waiting to be accepted: a burst of players.
+constexpr int kBacklog = 4096;
+
+}  // namespace
+
+Server::Server(Settings settings, Page page, Launch launch)
+    : settings_(std::move(settings)),
+      page_(std::move(page)),
+      launch_(std::move(launch)),
+      admission_(settings_.max_games, settings_.max_per_address) {}
+
+void Server::log(const std::string& line) {
+  // One write per line, so that lines from a stop and a game's end never interleave.
+  const std::string whole = "trapwalk-web: " + line + "\n";
+  std::fwrite(whole.data(), 1, whole.size(), stderr);
+  std::fflush(stderr);
+}
+
+int Server::serve() {
+  const auto& s = settings_;
+  error_code error;
+  tcp::endpoint endpoint;
+  auto address = asio::ip::make_address(s.host, error);
+  if (!error) {
+    endpoint = {address, static_cast<unsigned short>(s.port)};
+  } else {
+    tcp::resolver resolver(io_);
+    auto found = resolver.resolve(s.host, std::to_string(s.port), error);
+    if (!error && !found.empty()) endpoint = *found.begin();
+  }
+  if (!error) acceptor_.open(endpoint.protocol(), error);
+  if (!error) acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor_.bind(endpoint, error);
+  if (!error) acceptor_.listen(kBacklog, error);
+  if (error) {
+    log("cannot listen on " + s.host + ":" + std::to_string(s.port) + ": " + error.message());
+    return 1;
+  }
+  log("serving the page and games on http://" + s.host + ":" + std::to_string(s.port) +
+      "/ (at most " + std::to_string(s.max_games) + " games, " + std::to_string(s.max_per_address) +
+      " per address)");
+  ::signal(SIGPIPE, SIG_IGN);
+  signals_.add(SIGTERM);
+  signals_.add(SIGINT);
+  signals_.add(SIGHUP);
+  signals_.async_wait([this](error_code e, int) {
+    if (!e) onStop();
+  });
+  last_refusal_log_ = std::chrono::steady_clock::now();
+  accept();
+  watch();
+  io_.run();
+  spawner_.join();
+  return 0;
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](error_code error, tcp::socket socket) {
+    if (!acceptor_.is_open()) return;
+    if (!error) answerConnection(*this, std::move(socket));
+    // Out of descriptors, say: the next connection may find some again.
+    accept();
+  });
+}
+
+void Server::watch() {
+  const auto every = std::min<std::chrono::milliseconds>(
+      std::chrono::seconds(1), std::chrono::milliseconds(settings_.idle_seconds * 250));
+  watch_.expires_after(every);
+  watch_.async_wait([this](error_code e) {
+    if (e) return;
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::seconds idle(settings_.idle_seconds);
+    // A copy: a session may leave the set while the watch goes through it.
+    for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end())) {
+      if (!sessions_.contains(session)) continue;
+      if (session->stalledFor(now) > idle) {
+        session->abandon("the page stopped reading");
+      } else if (session->pastRunTime(now)) {
+        session->timeOut();
+      }
+    }
+    if (now - last_refusal_log_ >= kRefusalLogEvery) {
+      const std::string refused = admission_.takeRefusals();
+      if (!refused.empty())
+        log("refused in the last " + std::to_string(kRefusalLogEvery.count()) + " s: " + refused);
+      last_refusal_log_ = now;
+    }
+    watch();
+  });
+}
+
+void Server::onStop() {
+  stopping_ = true;
+  log("stopping: ending " + std::to_string(sessions_.size()) + " games");
+  error_code ignored;
+  acceptor_.close(ignored);
+  watch_.cancel();
+  for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end()))
+    session->stop();
+  if (sessions_.empty()) return stopped();
+  stop_deadline_.expires_after(kStopTime);
+  stop_deadline_.async_wait([this](error_code e) {
+    if (!e) killAll();
+  });
+}
+
+void Server::killAll() {
+  killed_ = true;
+  log(std::to_string(sessions_.size()) + " games still there after " +
+      std::to_string(kStopTime.count()) + " s: killed");
+  // Whatever held a game up, none outlives the gateway.
+  for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end())) {
+    session->kill();
+    session->abandon("the server stopped");
+  }
+}
+
+void Server::remove(Session* session) {
+  sessions_.erase(session);
+  if (stopping_ && sessions_.empty()) stopped();
+}
+
+void Server::stopped() {
+  stop_deadline_.cancel();
+  log("stopped");
+  io_.stop();
+}

@@ -1,0 +1,71 @@
+// The gateway's server: connections admitted within the limits, the page's files, a watch over
+// every game, and a stop that leaves no game behind.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "admission.hpp"
+#include "options.hpp"
+#include "page.hpp"
+#include "pty_game.hpp"
+
+class Session;
+
+// A connection counted for its client address, until it goes.
+struct ConnectionCount {
+  Admission& admission;
+  std::string address;
+  ~ConnectionCount() { admission.disconnect(address); }
+};
+
+class Server {
+ public:
+  Server(Settings settings, Page page, Launch launch);
+
+  // Serves until SIGTERM, SIGINT or SIGHUP; then ends every game. Returns the exit status.
+  int serve();
+
+  static void log(const std::string& line);
+
+  boost::asio::io_context& io() { return io_; }
+  boost::asio::thread_pool& spawner() { return spawner_; }
+  const Launch& launch() const { return launch_; }
+  const Page& page() const { return page_; }
+  const Settings& settings() const { return settings_; }
+  Admission& admission() { return admission_; }
+  bool stopping() const { return stopping_; }
+
+  void add(Session* session) { sessions_.insert(session); }
+  void remove(Session* session);
+
+ private:
+  void accept();
+  void watch();
+  void onStop();
+  void killAll();
+  void stopped();
+
+  Settings settings_;
+  Page page_;
+  Launch launch_;
+  Admission admission_;
+  boost::asio::io_context io_{1};
+  // Two at a time: a start waits for the child, it does not work; more threads would only cost
+  // memory.
+  boost::asio::thread_pool spawner_{2};
+  boost::asio::ip::tcp::acceptor acceptor_{io_};
+  boost::asio::signal_set signals_{io_};
+  boost::asio::steady_timer watch_{io_};
+  boost::asio::steady_timer stop_deadline_{io_};
+  std::set<Session*> sessions_;
+  std::chrono::steady_clock::time_point last_refusal_log_;
+  bool stopping_ = false;
+  bool killed_ = false;
+};
