@@ -145,10 +145,12 @@ PtyGame::~PtyGame() {
 
 void PtyGame::onEnd(std::function<void()> ended) {
   pidfd_.async_wait(asio::posix::descriptor_base::wait_read,
-                    [this, ended = std::move(ended)](boost::system::error_code error) {
+                    [this, ended = std::move(ended)](boost::system::error_code error) mutable {
                       if (error == asio::error::operation_aborted) return;
+                      // Never blocks the gateway: under load, a wait sometimes ends while the
+                      // game still runs, and then waits again.
                       int raw = 0;
-                      if (::waitpid(pid_, &raw, 0) != pid_) return;
+                      if (::waitpid(pid_, &raw, WNOHANG) != pid_) return onEnd(std::move(ended));
                       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
                       boost::system::error_code ignored;
                       pidfd_.close(ignored);

@@ -45,7 +45,11 @@ Session::Session(Server& server, beast::tcp_stream stream, std::unique_ptr<Conne
       ending_{websocket::close_code::normal, "the game ended"} {}
 
 Session::~Session() {
-  if (admitted_) server_.admission().release(address_);
+  // Every way out goes through finish(); should one not, the server must not keep a pointer here.
+  if (admitted_) {
+    server_.admission().release(address_);
+    server_.remove(this);
+  }
 }
 
 void Session::start(beast::http::request<beast::http::empty_body> request) {
@@ -124,8 +128,8 @@ void Session::onGame(std::unique_ptr<PtyGame> game, const std::string& why) {
   started_ = std::chrono::system_clock::now();
   started_monotonic_ = Clock::now();
   game_->onEnd([self = shared_from_this()] { self->onGameEnded(); });
-  if (closing_) {
-    // The server began to stop while the game started.
+  if (closing_ || socket_done_) {
+    // The page left, or the server began to stop, while the game started: it ends at once.
     game_->closeTerminal();
     return readKeys();
   }
@@ -227,8 +231,7 @@ void Session::socketDone(error_code error) {
     if (error == websocket::error::message_too_big) code = websocket::close_code::too_big;
     note_ = "the connection closed with code " + std::to_string(code);
   }
-  if (!game_) return;
-  if (!game_->status()) {
+  if (game_ && !game_->status()) {
     game_->closeTerminal();
     timer_.expires_after(kEndGrace);
     timer_.async_wait([self = shared_from_this()](error_code e) {
