@@ -23,6 +23,8 @@ constexpr std::chrono::seconds kStopTime{10};
 constexpr std::chrono::seconds kRefusalLogEvery{60};
 // Connections waiting to be accepted: a burst of players.
 constexpr int kBacklog = 4096;
+// How long a failed accept waits before the next.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 }  // namespace
 
@@ -80,9 +82,16 @@ int Server::serve() {
 void Server::accept() {
   acceptor_.async_accept([this](error_code error, tcp::socket socket) {
     if (!acceptor_.is_open()) return;
-    if (!error) answerConnection(*this, std::move(socket));
-    // Out of descriptors, say: the next connection may find some again.
-    accept();
+    if (!error) {
+      answerConnection(*this, std::move(socket));
+      return accept();
+    }
+    // Out of descriptors, say: the connection waits in the queue, and asking again at once
+    // would only spin until a game ends and gives some back.
+    accept_retry_.expires_after(kAcceptRetry);
+    accept_retry_.async_wait([this](error_code e) {
+      if (!e) accept();
+    });
   });
 }
 
@@ -119,6 +128,7 @@ void Server::onStop() {
   error_code ignored;
   acceptor_.close(ignored);
   watch_.cancel();
+  accept_retry_.cancel();
   for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end()))
     session->stop();
   if (sessions_.empty()) return stopped();

@@ -63,6 +63,7 @@ class Server {
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_};
   boost::asio::steady_timer watch_{io_};
+  boost::asio::steady_timer accept_retry_{io_};
   boost::asio::steady_timer stop_deadline_{io_};
   std::set<Session*> sessions_;
   std::chrono::steady_clock::time_point last_refusal_log_;
