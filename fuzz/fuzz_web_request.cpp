@@ -7,13 +7,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "fuzz_check.hpp"
+#include "http_connection.hpp"
 #include "page.hpp"
 #include "size_message.hpp"
 
@@ -43,15 +43,7 @@ Page makePage() {
 }
 
 void answer(const Page& page, const http::request<http::empty_body>& request) {
-  Request described{request.method_string(),
-                    request.target(),
-                    {},
-                    {},
-                    boost::beast::websocket::is_upgrade(request)};
-  for (auto r = request.equal_range(http::field::host); r.first != r.second; ++r.first)
-    described.hosts.push_back(r.first->value());
-  for (auto r = request.equal_range(http::field::origin); r.first != r.second; ++r.first)
-    described.origins.push_back(r.first->value());
+  const Request described = describeRequest(request);
   const Response* response = page.answer(described);
   if (response == nullptr) {
     check(described.hosts.size() == 1 && described.origins.size() == 1, "one Host, one Origin");

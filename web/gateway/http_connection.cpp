@@ -49,24 +49,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (error) return;  // closed, too slow or not HTTP: the connection goes
     if (server_.stopping()) return;
     auto& request = parser_->get();
-    const Response* answer = server_.page().answer(describe(request));
+    const Response* answer = server_.page().answer(describeRequest(request));
     if (answer == nullptr) {
       auto session = std::make_shared<Session>(server_, std::move(stream_), std::move(count_));
       return session->start(parser_->release());
     }
     respond(*answer, request.version(), request.keep_alive());
-  }
-
-  static Request describe(const http::request<http::empty_body>& request) {
-    Request described{
-        request.method_string(), request.target(), {}, {}, beast::websocket::is_upgrade(request)};
-    for (auto range = request.equal_range(http::field::host); range.first != range.second;
-         ++range.first)
-      described.hosts.push_back(range.first->value());
-    for (auto range = request.equal_range(http::field::origin); range.first != range.second;
-         ++range.first)
-      described.origins.push_back(range.first->value());
-    return described;
   }
 
   void respond(const Response& answer, unsigned version, bool keep_alive) {
@@ -89,6 +77,18 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 };
 
 }  // namespace
+
+Request describeRequest(const http::request<http::empty_body>& request) {
+  Request described{
+      request.method_string(), request.target(), {}, {}, beast::websocket::is_upgrade(request)};
+  for (auto range = request.equal_range(http::field::host); range.first != range.second;
+       ++range.first)
+    described.hosts.push_back(range.first->value());
+  for (auto range = request.equal_range(http::field::origin); range.first != range.second;
+       ++range.first)
+    described.origins.push_back(range.first->value());
+  return described;
+}
 
 void answerConnection(Server& server, asio::ip::tcp::socket socket) {
   error_code error;

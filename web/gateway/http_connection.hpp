@@ -3,9 +3,16 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
 #include <memory>
 
+#include "page.hpp"
+
 class Server;
+
+// What the page needs of a request to answer it; it points into the request.
+Request describeRequest(const boost::beast::http::request<boost::beast::http::empty_body>& request);
 
 // Takes over a connection just accepted, counted for its address, and answers it.
 void answerConnection(Server& server, boost::asio::ip::tcp::socket socket);
