@@ -72,7 +72,7 @@ describe('what the address serves', () => {
   }
 
   const NOT_SERVED = ['/package.json', '/package-lock.json', '/node_modules/', '/node_modules/@xterm/xterm/package.json',
-    '/xterm/', '/gateway/__main__.py', '/index.html/..', '/../README.md', '/trapwalk.js.map', '/web/index.html'];
+    '/xterm/', '/gateway/main.cpp', '/index.html/..', '/../README.md', '/trapwalk.js.map', '/web/index.html'];
   for (const file of NOT_SERVED) {
     it(`${file}: not served`, LIMIT, async () => {
       const { status, body } = await get(file);
