@@ -139,7 +139,6 @@ void Server::onStop() {
 }
 
 void Server::killAll() {
-  killed_ = true;
   log(std::to_string(sessions_.size()) + " games still there after " +
       std::to_string(kStopTime.count()) + " s: killed");
   // Whatever held a game up, none outlives the gateway.

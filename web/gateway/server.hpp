@@ -68,5 +68,4 @@ class Server {
   std::set<Session*> sessions_;
   std::chrono::steady_clock::time_point last_refusal_log_;
   bool stopping_ = false;
-  bool killed_ = false;
 };
