@@ -106,6 +106,11 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   terminal->look_ = pickLook();
   terminal->idle_ = idle;
   terminal->last_key_ = Clock::now();
+  // Until a screen has once been left and taken back, ncurses writes out after every cursor move
+  // (for programs that use it only to move the cursor): a step went out in three writes, each a
+  // wake-up for whatever reads the terminal. Leaving at once, before anything is drawn, makes the
+  // first show take the screen back, and every redraw after it one write.
+  endwin();
   return terminal;
 }
 
