@@ -201,6 +201,31 @@ describe('the limits', () => {
       assert.ok(Date.now() - started >= 1500, 'ended before its run time');
       assert.deepEqual(await h.gamesLeftAfter(timed, 10000), []);
     });
+
+    it('a game holds its terminal and the log, and none of the gateway\'s sockets', LIMIT, async () => {
+      // A few pages at once, so that the gateway holds sockets and terminals of other players.
+      const players = [new h.Player(server), new h.Player(server)];
+      for (const player of players) await player.opened.then(() => player.waitFor('> (y/N)'));
+      const openIn = (pid) => Object.fromEntries(fs.readdirSync(`/proc/${pid}/fd`)
+        .map((fd) => [fd, fs.readlinkSync(`/proc/${pid}/fd/${fd}`)]));
+      const gateway = openIn(server.pid);
+      const gatewayHolds = new Set(Object.values(gateway));
+      for (const game of h.gamesOf(server)) {
+        const { 0: input, 1: output, 2: errors, ...rest } = openIn(game.pid);
+        assert.match(input, /^\/dev\/pts\/\d+$/);
+        assert.equal(output, input);
+        assert.equal(errors, gateway[2]);
+        // What else it holds is its own.
+        for (const target of Object.values(rest)) assert.ok(!gatewayHolds.has(target), `the game holds ${target}`);
+        // It leads a session of its own, whose controlling terminal that is.
+        const stat = fs.readFileSync(`/proc/${game.pid}/stat`, 'latin1');
+        const [, , , session, tty] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').map(Number);
+        assert.equal(session, game.pid);
+        assert.equal(tty, fs.statSync(input).rdev);
+      }
+      for (const player of players) player.ws.close();
+      assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
+    });
   });
 
   describe('games at once', () => {

@@ -1,9 +1,12 @@
 #include "pty_game.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -60,31 +63,66 @@ struct Terminal {
   }
 };
 
-// posix_spawn's arguments: the child opens the terminal named as its standard input and output
-// after setsid(), which glibc runs before the file actions, so that the terminal becomes its
-// controlling terminal; the descriptors above standard error are closed (the gateway's sockets
-// are not the game's business); fresh signal dispositions, none blocked.
+// Everything the child needs, in memory it shares with the waiting parent until it runs the game.
+struct ChildPlan {
+  const Launch* launch;
+  const char* terminal;
+  int error;  // set by a child that could not run the game
+};
+
+// The child, between clone and exec: system calls only, so that nothing in it touches the state
+// of the gateway whose memory it shares (no allocation, no locks, no sanitizer bookkeeping).
+// First it leaves the gateway's descriptor table, keeping standard input, output and error
+// (the log) and copying nothing else; then it leads a session of its own, whose controlling
+// terminal the terminal becomes when opened; then fresh signal dispositions, none blocked.
+[[gnu::no_sanitize_address]] int runGame(void* argument) {
+  auto* plan = static_cast<ChildPlan*>(argument);
+  long fd = -1;
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE) == 0 && ::syscall(SYS_setsid) >= 0 &&
+      (fd = ::syscall(SYS_openat, AT_FDCWD, plan->terminal, O_RDWR)) >= 0 &&
+      ::syscall(SYS_dup2, fd, 0) == 0 && ::syscall(SYS_dup2, fd, 1) == 1 &&
+      (fd <= STDERR_FILENO || ::syscall(SYS_close, fd) == 0)) {
+    // The kernel's own sigaction: a handler, flags, a restorer and a mask of 64 signals.
+    const struct {
+      void (*handler)(int);
+      unsigned long flags;
+      void (*restorer)();
+      unsigned long mask;
+    } fresh{SIG_DFL, 0, nullptr, 0};
+    for (int number : kFreshSignals)
+      ::syscall(SYS_rt_sigaction, number, &fresh, nullptr, sizeof fresh.mask);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    ::syscall(SYS_execve, plan->launch->path(), plan->launch->argv(), plan->launch->envp());
+  }
+  plan->error = errno;
+  ::syscall(SYS_exit, 127);
+  return 127;
+}
+
+// Starts the game on the terminal named; 0, or the error that kept it from running. Not
+// posix_spawn: its child copies the gateway's whole descriptor table and then closes every one
+// of them, thousands with thousands of players: 2 to 3 ms of processor time more for each game
+// started while 3,000 pages are open. This child shares the table (CLONE_FILES) until close_range
+// gives it one of its own holding only the first three. CLONE_VFORK: the thread waits until the
+// child runs the game.
 int spawnOn(const Launch& launch, const std::string& terminal, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int number : kFreshSignals) sigaddset(&defaults, number);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-  const int status =
-      ::posix_spawn(&pid, launch.path(), &actions, &attributes, launch.argv(), launch.envp());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return status;
+  constexpr std::size_t kStack = 64 * 1024;
+  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return errno;
+  ChildPlan plan{&launch, terminal.c_str(), 0};
+  // No signal may reach the child while it still runs on the gateway's memory with its handlers.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid = ::clone(runGame, static_cast<char*>(stack) + kStack,
+                CLONE_VM | CLONE_VFORK | CLONE_FILES | SIGCHLD, &plan);
+  const int error = pid < 0 ? errno : plan.error;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::munmap(stack, kStack);
+  if (pid > 0 && error != 0) ::waitpid(pid, nullptr, 0);
+  return error;
 }
 
 }  // namespace
