@@ -44,6 +44,24 @@ void releaseStopSignals() {
     sigaction(signals[k], &saved_actions[k], nullptr);
 }
 
+struct sigaction saved_suspend {};
+bool suspend_ignored = false;
+
+// A game that leads a session of its own, as the web gateway starts it, has no shell to be
+// suspended to: the kernel drops a stop from its terminal, so ncurses's Ctrl-Z handler would only
+// redraw, and ncurses takes the handler down and puts it back around every redraw, two system
+// calls per key. Ignored before ncurses starts, Ctrl-Z is left alone.
+void ignoreSuspendWithoutShell() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  suspend_ignored = getsid(0) == getpid() && sigaction(SIGTSTP, &ignore, &saved_suspend) == 0;
+}
+
+void restoreSuspend() {
+  if (suspend_ignored) sigaction(SIGTSTP, &saved_suspend, nullptr);
+  suspend_ignored = false;
+}
+
 bool colourWanted() {
   const char* no_color = std::getenv("NO_COLOR");
   return (no_color == nullptr || *no_color == '\0') && has_colors();
@@ -76,6 +94,7 @@ sigset_t heldBack() {
 Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   stop_signal = 0;
   catchStopSignals();
+  ignoreSuspendWithoutShell();
   sigset_t outside;
   const sigset_t held = heldBack();
   sigprocmask(SIG_BLOCK, &held, &outside);
@@ -83,6 +102,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
   if (screen == nullptr) {
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     releaseStopSignals();
+    restoreSuspend();
     const char* term = std::getenv("TERM");
     return Failure{std::string("trapwalk: cannot use the terminal type \"") + (term ? term : "") +
                    "\" for key play"};
@@ -120,38 +140,53 @@ Terminal::~Terminal() {
   // A stop signal held back until now reaches askToStop, for playKeys to see.
   sigprocmask(SIG_SETMASK, &outside_, nullptr);
   releaseStopSignals();
+  restoreSuspend();
 }
 
 KeyEvent Terminal::next() {
+  bool ready = false;
   for (;;) {
     if (stop_signal != 0) return {KeyEvent::Stop};
-    const int key = wgetch(stdscr);
+    const int key = readKey(ready);
     if (key == KEY_RESIZE) return {KeyEvent::Resize};
     if (key != ERR) {
       if (idle_.count() > 0) last_key_ = Clock::now();
       return {KeyEvent::Press, key};
     }
     if (idle_.count() > 0 && Clock::now() - last_key_ >= idle_) return {KeyEvent::Idle};
-    if (!waitForInput()) return {KeyEvent::Gone};
+    const Wait wait = waitForInput();
+    if (wait == Wait::Gone) return {KeyEvent::Gone};
+    ready = wait == Wait::Ready;
   }
 }
 
-// Until input comes, a signal is let through, or the idle limit's rest has passed; false once the
-// terminal has hung up, which the wait reports with no key to read.
-bool Terminal::waitForInput() {
+// A key, or ERR when none has come. Input the wait has just seen is read at once: in its usual
+// mode, which never blocks, ncurses would first poll for it, one system call more per key.
+int Terminal::readKey(bool ready) {
+  if (!ready) return wgetch(stdscr);
+  nodelay(stdscr, FALSE);
+  const int key = wgetch(stdscr);
+  nodelay(stdscr, TRUE);
+  return key;
+}
+
+// Until input comes (Ready), or a signal is let through or the idle limit's rest has passed
+// (Again); Gone once the terminal has hung up, which the wait reports with no key to read.
+Terminal::Wait Terminal::waitForInput() {
   timespec rest{};
   timespec* timeout = nullptr;
   if (idle_.count() > 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::nanoseconds>(idle_ - (Clock::now() - last_key_));
-    if (left.count() <= 0) return true;
+    if (left.count() <= 0) return Wait::Again;
     rest = {static_cast<time_t>(left.count() / 1'000'000'000),
             static_cast<long>(left.count() % 1'000'000'000)};
     timeout = &rest;
   }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  return ppoll(&in, 1, timeout, &outside_) != 1 ||
-         (in.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  if (ppoll(&in, 1, timeout, &outside_) != 1) return Wait::Again;
+  if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Wait::Gone;
+  return Wait::Ready;
 }
 
 void Terminal::show() {

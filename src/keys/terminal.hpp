@@ -36,7 +36,8 @@ class Terminal {
   // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM, SIGHUP and the
   // run-time timer from now on only ask the key loop to stop, so that the terminal is restored in
   // one place; Ctrl-Z is left to ncurses, which restores the terminal while suspended and redraws
-  // on resume. With an idle limit above zero, no key for that long ends the wait for one.
+  // on resume, unless there is no shell to suspend to (the game leads its own session). With an
+  // idle limit above zero, no key for that long ends the wait for one.
   static Result<std::unique_ptr<Terminal>> open(std::chrono::seconds idle = {});
   // Gives the terminal back with the settings it had, and the signals their old handlers.
   ~Terminal();
@@ -59,7 +60,9 @@ class Terminal {
  private:
   Terminal() = default;
   using Clock = std::chrono::steady_clock;
-  bool waitForInput();
+  enum class Wait { Ready, Again, Gone };
+  Wait waitForInput();
+  static int readKey(bool ready);
 
   SCREEN* screen_ = nullptr;
   Look look_;

@@ -321,6 +321,20 @@ TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
   EXPECT_EQ(t.finish(), 0);
 }
 
+// A game that leads its own session, as here and under the web gateway, has no shell to be
+// suspended to: Ctrl-Z leaves the screen as it is, and the next key is answered as usual.
+TEST(KeyPlayTerminalTest, CtrlZWithNoShellToSuspendToChangesNothing) {
+  KeyTerminal t({{}, "/dev/null"});
+  t.readUntil("> (y/N)");
+  t.send("\x1a");
+  t.send("x");
+  const std::string answer = t.readAnswer();
+  EXPECT_EQ(answer.find(LEAVE_SCREEN), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Invalid answer"), std::string::npos) << answer;
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+}
+
 // The player in colour, black on yellow, unless NO_COLOR asks for none: then in reverse video.
 TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
   constexpr std::string_view YELLOW_BACKGROUND = "\x1b[43m";
