@@ -10,16 +10,24 @@
 const fs = require('fs');
 const WebSocket = require('ws');
 
-const args = Object.fromEntries(process.argv.slice(2).join(' ').split('--').filter(Boolean)
-  .map((a) => a.trim().split(/\s+/)));
-const port = Number(args.port);
-const pid = Number(args['gateway-pid']);
-const held = Number(args.held ?? 3000);
-const games = Number(args.games ?? 300);
-if (!port || !pid) {
-  process.stderr.write('start_cost: --port P --gateway-pid PID [--held N] [--games N]\n');
+function wrong(message) {
+  process.stderr.write(`start_cost: ${message} (see the comment at the top of start_cost.js)\n`);
   process.exit(64);
 }
+
+const o = { port: 0, 'gateway-pid': 0, held: 3000, games: 300 };
+const argv = process.argv.slice(2);
+for (let i = 0; i < argv.length; i++) {
+  const m = argv[i].match(/^--([a-z-]+)(?:=(.*))?$/);
+  if (!m || !(m[1] in o)) wrong(`unknown argument '${argv[i]}'`);
+  const value = Number(m[2] ?? argv[++i]);
+  if (!Number.isInteger(value) || value < 0) wrong(`--${m[1]} wants a whole number`);
+  o[m[1]] = value;
+}
+if (!o.port || !o['gateway-pid']) wrong('--port and --gateway-pid are needed');
+if (o.held > 10000 || o.games < 1 || o.games > 10000) wrong('more pages than a loopback test needs');
+const { port, held, games } = o;
+const pid = o['gateway-pid'];
 
 // The gateway's own processor time and its reaped children's, in clock ticks.
 function times() {
