@@ -36,7 +36,8 @@ async function session(transport, target, limitMs, body) {
   });
 }
 
-// Plays exp.lines one per reply and checks every byte against exp.transcript. The first
+// Plays exp.lines one per reply and checks every byte against exp.transcript, which ends where
+// the server ends the game (or, with exp.clientEnds, where the client does). The first
 // freeLines lines (start answer, menu choice) go at once; steps go one per stepMs at most, and
 // the time from sending a step to the end of its reply goes to stepTimes.
 function playScripted(transport, target, exp, { stepMs, freeLines = 2, limitMs, stepTimes }) {
@@ -62,7 +63,10 @@ function playScripted(transport, target, exp, { stepMs, freeLines = 2, limitMs, 
       while (replies < exp.ends.length && got >= exp.ends[replies]) {
         const k = replies++; // reply k answers line k - 1; line k goes next
         if (k >= 1 && k - 1 >= freeLines) stepTimes.push(now() - sentAt);
-        if (k >= exp.lines.length) break;
+        if (k >= exp.lines.length) {
+          if (exp.clientEnds) finish(true); // a server that never ends a game on its own
+          break;
+        }
         if (k < freeLines) send(k);
         else pending = setTimeout(send, Math.max(0, lastStep + stepMs - now()), k);
       }

@@ -47,4 +47,16 @@ function replyEnds(transcript, lineCount) {
   return ends;
 }
 
-module.exports = { Expectations, PROMPT_END };
+// What floor_responder.c sends for the same lines: the start question, a menu after the first
+// line and a 300-byte reply after every other. It never ends a game, so the client does.
+function floorShape(exp) {
+  const reply = Buffer.alloc(300, 'x');
+  reply.write(': ', 298, 'latin1');
+  const parts = [Buffer.from('(y/N) '), Buffer.from('menu\n> ')];
+  while (parts.length < exp.lines.length + 1) parts.push(reply);
+  const ends = [];
+  parts.reduce((end, part) => (ends.push(end + part.length), end + part.length), 0);
+  return { lines: exp.lines, transcript: Buffer.concat(parts), ends, clientEnds: true };
+}
+
+module.exports = { Expectations, PROMPT_END, floorShape };

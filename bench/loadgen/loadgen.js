@@ -25,12 +25,15 @@
 //     --churn S            then S seconds of short sessions ("N") as fast as they go (0: none)
 //     --churn-clients N    clients at once for that (50)
 //     --server-pid PID     the engine, whose games are counted (default: every process of --game)
+//     --against floor      the server is bench/loadgen/floor_responder.c, not the game: the same
+//                          players at the same rates, each reply taken by the floor's shape, for
+//                          the players a server holds beside what the floor holds (game)
 const path = require('path');
 const fs = require('fs');
 const net = require('net');
 const { spawnSync } = require('child_process');
 const { transportNamed } = require('./transport');
-const { Expectations } = require('./expect');
+const { Expectations, floorShape } = require('./expect');
 const clients = require('./clients');
 const procs = require('./procs');
 
@@ -47,7 +50,7 @@ function parseOptions(argv) {
     game: path.resolve(__dirname, '../../build/trapwalk'), levels: null, solver: null,
     players: 20, 'flag-share': 0.2, 'flag-rate': 5, 'demo-rate': 1, random: 2,
     duration: 10, ramp: 2, hostile: 1, 'long-line-mb': 100, 'idle-timeout': 5,
-    churn: 0, 'churn-clients': 50,
+    churn: 0, 'churn-clients': 50, against: 'game',
   };
   const numeric = new Set(['port', 'players', 'flag-share', 'flag-rate', 'demo-rate', 'random',
     'duration', 'ramp', 'hostile', 'long-line-mb', 'idle-timeout', 'churn', 'churn-clients']);
@@ -62,6 +65,9 @@ function parseOptions(argv) {
       o[m[1]] = n;
     } else o[m[1]] = value;
   }
+  if (!['game', 'floor'].includes(o.against)) wrong(`--against wants game or floor, not '${o.against}'`);
+  if (o.against === 'floor' && (o.random || o.hostile || o.churn))
+    wrong('the floor only answers: with --against floor, give --random 0 --hostile 0 and no --churn');
   if (!isLoopback(o.host)) wrong(`--host must be a loopback address, not '${o.host}'`);
   if (o.players > 20000 || o.random > 5000 || o.hostile > 1000 || o['churn-clients'] > 2000)
     wrong('more clients than a loopback test needs');
@@ -220,6 +226,18 @@ async function churn(o, transport, target, s) {
   return { clients: o['churn-clients'], sessions, sessions_per_s: Math.round((sessions / wall) * 10) / 10, failures };
 }
 
+// The same players against the floor: no game runs, so there is no memory or leftover to count.
+async function floorRun(o, transport, target, s) {
+  const shaped = { ...s, flag: floorShape(s.flag), demos: s.demos.map(floorShape) };
+  const mixed = await mixedLoad(o, transport, target, shaped);
+  process.stdout.write(JSON.stringify({ transport: o.transport, against: 'floor', mixed }, null, 2) + '\n');
+  for (const f of mixed.failures.slice(0, 20)) process.stderr.write(`FAILED ${f}\n`);
+  const st = mixed.step_time.all;
+  process.stderr.write(`loadgen: against the floor, ${mixed.sessions} sessions, step time median ` +
+    `${st.median_ms} ms, p99 ${st.p99_ms} ms over ${st.steps} steps, ${mixed.failures.length} failures\n`);
+  process.exit(mixed.failures.length ? 1 : 0);
+}
+
 async function main() {
   const o = parseOptions(process.argv.slice(2));
   // Bounded whatever happens: no run outlives its own plan by more than a few minutes.
@@ -232,6 +250,7 @@ async function main() {
   const transport = transportNamed(o.transport);
   const target = { host: o.host, port: o.port };
   const s = scripts(o, new Expectations(o.game, o.levels));
+  if (o.against === 'floor') return floorRun(o, transport, target, s);
   const before = new Set(procs.gamePids(o.game));
   const report = { transport: o.transport, real_flag: s.realFlag };
   report.idle_session = await idleMemory(o, transport, target, s, before);

@@ -2,8 +2,9 @@
 # What one step costs with many games waiting, the game beside the floor: scripts/serve with every
 # limit on, and bench/loadgen/floor_responder.c behind the same socat, measured one after the
 # other by wakeup_cost.js at each count of waiting games, in one run. Prints one line per
-# measurement and a table of the server side's processor time per step (the games' own, from
-# /proc/PID/schedstat), the game's against the floor's.
+# measurement and a table of the processor time per step, the game's against the floor's: the
+# games' own (from /proc/PID/schedstat), and the whole machine's (/proc/stat: the games, the
+# engine relaying their bytes, the client and the kernel's work for all of them).
 #   bench/loadgen/step_cost.sh [SESSIONS...]      (default 1000 3000 5000)
 # Rounds per measurement: ROUNDS (5). Loopback only; takes a minute or two per count.
 set -euo pipefail
@@ -47,13 +48,15 @@ measure() { # NAME PORT ENGINE SESSIONS
   line=$(node "$ROOT/bench/loadgen/wakeup_cost.js" --port "$2" --engine "$3" --sessions "$4" \
     --rounds "$rounds")
   echo "$1 $line" >&2
-  echo "$line" | sed 's/.*"server_us_per_step":\([0-9.]*\).*/\1/'
+  echo "$line" | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{
+    const r=JSON.parse(t);console.log(r.server_us_per_step, r.cpu_us_per_step.user+r.cpu_us_per_step.system)})'
   sleep 2 # the sessions' games end
 }
-echo "| games waiting | the game, µs per step | the floor, µs per step | ratio |"
-echo "| --- | --- | --- | --- |"
+ratio() { awk -v g="$1" -v f="$2" 'BEGIN { printf "%.2f", g / f }'; }
+echo "| games waiting | µs per step, the games' own: game, floor, ratio | the whole machine's: game, floor, ratio |"
+echo "| --- | --- | --- |"
 for n in "${counts[@]}"; do
-  g=$(measure game "$game_port" "$engine" "$n")
-  f=$(measure floor "$floor_port" "$floor" "$n")
-  echo "| $n | $g | $f | $(awk -v g="$g" -v f="$f" 'BEGIN { printf "%.2f", g / f }') |"
+  read -r g gm < <(measure game "$game_port" "$engine" "$n")
+  read -r f fm < <(measure floor "$floor_port" "$floor" "$n")
+  echo "| $n | $g, $f, $(ratio "$g" "$f") | $gm, $fm, $(ratio "$gm" "$fm") |"
 done
