@@ -17,7 +17,7 @@ counts=(${counts[*]})
 ramp=${RAMP:-20} duration=${DURATION:-40}
 need_packages socat gcc nodejs
 work=$(mktemp -d)
-serve= floor=
+serve='' floor=''
 cleanup() {
   [ -z "$serve" ] || { kill "$serve" 2>/dev/null; wait "$serve" 2>/dev/null || true; }
   [ -z "$floor" ] || stop_engine "$floor"
