@@ -11,36 +11,12 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
 . "$ROOT/scripts/hosting.sh"
+. "$ROOT/bench/loadgen/beside_floor.sh"
 counts=("${@:-2000 2500 3000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
 ramp=${RAMP:-20} duration=${DURATION:-40}
-need_packages socat gcc nodejs
-work=$(mktemp -d)
-serve='' floor=''
-cleanup() {
-  [ -z "$serve" ] || { kill "$serve" 2>/dev/null; wait "$serve" 2>/dev/null || true; }
-  [ -z "$floor" ] || stop_engine "$floor"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-ulimit -n "$(ulimit -Hn)"
-
-cc -O2 -static -o "$work/floor_responder" "$ROOT/bench/loadgen/floor_responder.c"
-game_port=$((20000 + RANDOM % 15000))
-floor_port=$((game_port + 15000))
-"$ROOT/scripts/serve" --port "$game_port" --idle-timeout 30 --max-games 6000 \
-  >"$work/serve.log" 2>&1 &
-serve=$!
-for _ in $(seq 600); do
-  grep -q '^trapwalk on' "$work/serve.log" && break
-  kill -0 "$serve" 2>/dev/null || { cat "$work/serve.log" >&2; exit 1; }
-  sleep 0.2
-done
-socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=6000,backlog=4096 \
-  EXEC:"$work/floor_responder",nofork &
-floor=$!
-sleep 0.5
+serve_beside_floor 30
 
 run() { # NAME PORT PLAYERS [loadgen options...]
   local name=$1 port=$2 players=$3 report status=0

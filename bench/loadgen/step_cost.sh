@@ -11,37 +11,12 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
 . "$ROOT/scripts/hosting.sh"
+. "$ROOT/bench/loadgen/beside_floor.sh"
 counts=("${@:-1000 3000 5000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
 rounds=${ROUNDS:-5}
-need_packages socat gcc nodejs
-work=$(mktemp -d)
-serve='' floor=''
-cleanup() {
-  [ -z "$serve" ] || { kill "$serve" 2>/dev/null; wait "$serve" 2>/dev/null || true; }
-  [ -z "$floor" ] || stop_engine "$floor"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-ulimit -n "$(ulimit -Hn)"
-
-cc -O2 -static -o "$work/floor_responder" "$ROOT/bench/loadgen/floor_responder.c"
-game_port=$((20000 + RANDOM % 15000))
-floor_port=$((game_port + 15000))
-"$ROOT/scripts/serve" --port "$game_port" --idle-timeout 900 --max-games 6000 \
-  >"$work/serve.log" 2>&1 &
-serve=$!
-for _ in $(seq 600); do
-  grep -q '^trapwalk on' "$work/serve.log" && break
-  kill -0 "$serve" 2>/dev/null || { cat "$work/serve.log" >&2; exit 1; }
-  sleep 0.2
-done
-engine=$(pgrep -P "$serve" -x socat)
-socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=6000,backlog=4096 \
-  EXEC:"$work/floor_responder",nofork &
-floor=$!
-sleep 0.5
+serve_beside_floor 900
 
 measure() { # NAME PORT ENGINE SESSIONS
   local line
