@@ -5,8 +5,8 @@
 # the demo level at one), every game's transcript checked. Prints one line per run and a table of
 # the step time's 99th percentile, the game's beside the floor's, at each count of players.
 #   bench/loadgen/held_beside_floor.sh [PLAYERS...]      (default 2000 2500 3000)
-# Seconds of arrival and of play per run: RAMP (20), DURATION (40). Loopback only; a run takes
-# RAMP + DURATION and up to a minute more for the last games to end.
+# Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md.
+# Loopback only; a run takes RAMP + DURATION and up to a minute more for the last games to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
@@ -15,7 +15,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 counts=("${@:-2000 2500 3000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
-ramp=${RAMP:-20} duration=${DURATION:-40}
+ramp=${RAMP:-60} duration=${DURATION:-90}
 serve_beside_floor 30
 
 run() { # NAME PORT PLAYERS [loadgen options...]
