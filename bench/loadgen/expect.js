@@ -54,8 +54,8 @@ function floorShape(exp) {
   reply.write(': ', 298, 'latin1');
   const parts = [Buffer.from('(y/N) '), Buffer.from('menu\n> ')];
   while (parts.length < exp.lines.length + 1) parts.push(reply);
-  const ends = [];
-  parts.reduce((end, part) => (ends.push(end + part.length), end + part.length), 0);
+  let end = 0;
+  const ends = parts.map((part) => (end += part.length));
   return { lines: exp.lines, transcript: Buffer.concat(parts), ends, clientEnds: true };
 }
 
