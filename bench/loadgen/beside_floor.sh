@@ -13,7 +13,7 @@ serve_beside_floor() {
   cc -O2 -static -o "$work/floor_responder" "$ROOT/bench/loadgen/floor_responder.c"
   game_port=$((20000 + RANDOM % 15000))
   floor_port=$((game_port + 15000))
-  "$ROOT/scripts/serve" --port "$game_port" --idle-timeout "$1" --max-games 6000 \
+  "$ROOT/scripts/serve" --port "$game_port" --idle-timeout "$1" --max-games 12000 \
     >"$work/serve.log" 2>&1 &
   beside_floor_serve=$!
   for _ in $(seq 600); do
@@ -23,10 +23,17 @@ serve_beside_floor() {
   done
   # shellcheck disable=SC2034 # the caller measures its games
   engine=$(pgrep -P "$beside_floor_serve" -x socat)
-  socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=6000,backlog=4096 \
+  socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=12000,backlog=4096 \
     EXEC:"$work/floor_responder",nofork &
   floor=$!
   sleep 0.5
+  # SERVE_CPUS (a taskset list, say 0,1): both engines, and so every game or floor they start, run
+  # on those processors alone. On a machine with more cores than the load client can keep busy,
+  # the servers then run out of processor time before the client does.
+  if [ -n "${SERVE_CPUS:-}" ]; then
+    taskset -p -c "$SERVE_CPUS" "$engine" >/dev/null
+    taskset -p -c "$SERVE_CPUS" "$floor" >/dev/null
+  fi
 }
 
 beside_floor_serve='' floor=''

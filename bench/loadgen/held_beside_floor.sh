@@ -5,7 +5,8 @@
 # the demo level at one), every game's transcript checked. Prints one line per run and a table of
 # the step time's 99th percentile, the game's beside the floor's, at each count of players.
 #   bench/loadgen/held_beside_floor.sh [PLAYERS...]      (default 2000 2500 3000)
-# Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md.
+# Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md;
+# SERVE_CPUS (a taskset list) keeps the games and the floor on those processors.
 # Loopback only; a run takes RAMP + DURATION and up to a minute more for the last games to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)

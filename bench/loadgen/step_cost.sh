@@ -6,7 +6,8 @@
 # games' own (from /proc/PID/schedstat), and the whole machine's (/proc/stat: the games, the
 # engine relaying their bytes, the client and the kernel's work for all of them).
 #   bench/loadgen/step_cost.sh [SESSIONS...]      (default 1000 3000 5000)
-# Rounds per measurement: ROUNDS (5). Loopback only; takes a minute or two per count.
+# Rounds per measurement: ROUNDS (5); SERVE_CPUS (a taskset list) keeps the games and the floor on
+# those processors. Loopback only; takes a minute or two per count.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
