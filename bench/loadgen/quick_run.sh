@@ -25,7 +25,7 @@ trap 'stop_serve; rm -rf "$work"' EXIT
 # start_serve ARGS...: scripts/serve with ARGS on a port nobody uses, found by trying: serve says
 # so when it cannot listen.
 start_serve() {
-  for try in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 30000))
     "$ROOT/scripts/serve" --port "$port" "$@" >"$work/serve.log" 2>&1 &
     serve=$!
