@@ -6,7 +6,8 @@
 # the step time's 99th percentile, the game's beside the floor's, at each count of players.
 #   bench/loadgen/held_beside_floor.sh [PLAYERS...]      (default 2000 2500 3000)
 # Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md;
-# SERVE_CPUS (a taskset list) keeps the games and the floor on those processors.
+# SERVE_CPUS (a taskset list) keeps the games and the floor on those processors; CLIENTS (1) load
+# clients share the players, for more players than one client process can play.
 # Loopback only; a run takes RAMP + DURATION and up to a minute more for the last games to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,21 +17,34 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 counts=("${@:-2000 2500 3000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
-ramp=${RAMP:-60} duration=${DURATION:-90}
+ramp=${RAMP:-60} duration=${DURATION:-90} clients=${CLIENTS:-1}
 serve_beside_floor 30
 
-run() { # NAME PORT PLAYERS [loadgen options...]
-  local name=$1 port=$2 players=$3 report status=0
+# run NAME PORT PLAYERS [loadgen options...]: the players split among CLIENTS load clients at
+# once (more than one cannot tell their games apart, so none measures an idle session or counts
+# the games left). Each client has at most 1 % of its steps above its own p99, so at most 1 % of
+# all steps lie above the highest of them: that highest p99 stands for the run.
+run() {
+  local name=$1 port=$2 players=$3 status=0 c pid pids=()
   shift 3
-  report=$(node "$ROOT/bench/loadgen/loadgen.js" --port "$port" --players "$players" \
-    --random 0 --hostile 0 --ramp "$ramp" --duration "$duration" \
-    --game "$ROOT/build/trapwalk" "$@" 2>"$work/run.err") || status=$?
-  echo "$name, $players players: $(tail -n 1 "$work/run.err")" >&2
+  for c in $(seq "$clients"); do
+    node "$ROOT/bench/loadgen/loadgen.js" --port "$port" \
+      --players $(((players + c - 1) / clients)) --random 0 --hostile 0 --ramp "$ramp" \
+      --duration "$duration" --beside $((clients - 1)) --game "$ROOT/build/trapwalk" "$@" \
+      >"$work/run$c.json" 2>"$work/run$c.err" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+  for c in $(seq "$clients"); do
+    echo "$name, $players players, client $c: $(tail -n 1 "$work/run$c.err")" >&2
+  done
   # A run with a failure holds nobody, whatever its times.
   if [ "$status" -ne 0 ]; then echo "failed"; else
-    echo "$report" | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>
-      console.log(JSON.parse(t).mixed.step_time.all.p99_ms + " ms"))'
+    cat "$work"/run*.json | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>
+      console.log(Math.max(...t.split(/\n(?=\{)/).map(r=>JSON.parse(r).mixed.step_time.all.p99_ms))
+        + " ms"))'
   fi
+  rm -f "$work"/run*.json "$work"/run*.err
   sleep 5 # the last games end and the machine settles
 }
 echo "| players | the game: step p99 | the floor: step p99 |"

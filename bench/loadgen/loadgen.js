@@ -24,7 +24,9 @@
 //     --idle-timeout S     the server's idle timeout, for the silent and never-reading clients (5)
 //     --churn S            then S seconds of short sessions ("N") as fast as they go (0: none)
 //     --churn-clients N    clients at once for that (50)
-//     --server-pid PID     the engine, whose games are counted (default: every process of --game)
+//     --beside N           N other clients load the same server at once (0): their games cannot
+//                          be told from this client's, so it neither measures an idle session nor
+//                          counts the games left running
 //     --against floor      the server is bench/loadgen/floor_responder.c, not the game: the same
 //                          players at the same rates, each reply taken by the floor's shape, for
 //                          the players a server holds beside what the floor holds (game)
@@ -50,10 +52,11 @@ function parseOptions(argv) {
     game: path.resolve(__dirname, '../../build/trapwalk'), levels: null, solver: null,
     players: 20, 'flag-share': 0.2, 'flag-rate': 5, 'demo-rate': 1, random: 2,
     duration: 10, ramp: 2, hostile: 1, 'long-line-mb': 100, 'idle-timeout': 5,
-    churn: 0, 'churn-clients': 50, against: 'game',
+    churn: 0, 'churn-clients': 50, against: 'game', beside: 0,
   };
   const numeric = new Set(['port', 'players', 'flag-share', 'flag-rate', 'demo-rate', 'random',
-    'duration', 'ramp', 'hostile', 'long-line-mb', 'idle-timeout', 'churn', 'churn-clients']);
+    'duration', 'ramp', 'hostile', 'long-line-mb', 'idle-timeout', 'churn', 'churn-clients',
+    'beside']);
   for (let i = 0; i < argv.length; i++) {
     const m = argv[i].match(/^--([a-z-]+)(?:=(.*))?$/);
     if (!m || !(m[1] in o)) wrong(`unknown argument '${argv[i]}'`);
@@ -251,18 +254,21 @@ async function main() {
   const target = { host: o.host, port: o.port };
   const s = scripts(o, new Expectations(o.game, o.levels));
   if (o.against === 'floor') return floorRun(o, transport, target, s);
+  const watched = o.beside === 0;
   const before = new Set(procs.gamePids(o.game));
   const report = { transport: o.transport, real_flag: s.realFlag };
-  report.idle_session = await idleMemory(o, transport, target, s, before);
-  await procs.leftOver(o.game, before, 2000);
+  if (watched) {
+    report.idle_session = await idleMemory(o, transport, target, s, before);
+    await procs.leftOver(o.game, before, 2000);
+  }
   report.mixed = await mixedLoad(o, transport, target, s);
   if (o.churn > 0) report.churn = await churn(o, transport, target, s);
-  const left = await procs.leftOver(o.game, before, 10000);
-  report.games_left_running = left.length;
+  const left = watched ? await procs.leftOver(o.game, before, 10000) : [];
+  if (watched) report.games_left_running = left.length;
 
   const failures = [...report.mixed.failures, ...(report.churn ? report.churn.failures : [])];
   if (left.length) failures.push(`${left.length} game processes left running: ${left.slice(0, 5).join(' ')}`);
-  if (report.idle_session.processes_found !== 2)
+  if (watched && report.idle_session.processes_found !== 2)
     failures.push(`found ${report.idle_session.processes_found} new game processes for two idle sessions`);
   report.failure_count = failures.length;
   report.mixed.failures = report.mixed.failures.slice(0, 20);
@@ -272,7 +278,7 @@ async function main() {
   process.stderr.write(
     `loadgen: ${report.mixed.sessions} sessions (${report.mixed.sessions_per_s}/s), ` +
       `step time median ${st.median_ms} ms, p99 ${st.p99_ms} ms over ${st.steps} steps, ` +
-      `idle session ${report.idle_session.at_start_question?.private_kib} KiB private, ` +
+      (watched ? `idle session ${report.idle_session.at_start_question?.private_kib} KiB private, ` : '') +
       `${failures.length} failures\n`);
   process.exit(failures.length ? 1 : 0);
 }
