@@ -6,8 +6,9 @@
 # games' own (from /proc/PID/schedstat), and the whole machine's (/proc/stat: the games, the
 # engine relaying their bytes, the client and the kernel's work for all of them).
 #   bench/loadgen/step_cost.sh [SESSIONS...]      (default 1000 3000 5000)
-# Rounds per measurement: ROUNDS (5); SERVE_CPUS (a taskset list) keeps the games and the floor on
-# those processors. Loopback only; takes a minute or two per count.
+# Rounds per measurement: ROUNDS (5); LEVEL (1, the demo level, or 2, the flag level); SERVE_CPUS
+# (a taskset list) keeps the games and the floor on those processors. Loopback only; takes a
+# minute or two per count.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
@@ -16,13 +17,13 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 counts=("${@:-1000 3000 5000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-5} level=${LEVEL:-1}
 serve_beside_floor 900
 
 measure() { # NAME PORT ENGINE SESSIONS
   local line
   line=$(node "$ROOT/bench/loadgen/wakeup_cost.js" --port "$2" --engine "$3" --sessions "$4" \
-    --rounds "$rounds")
+    --rounds "$rounds" --level "$level")
   echo "$1 $line" >&2
   echo "$line" | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{
     const r=JSON.parse(t);console.log(r.server_us_per_step, r.cpu_us_per_step.user+r.cpu_us_per_step.system)})'

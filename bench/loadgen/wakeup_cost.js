@@ -8,9 +8,10 @@
 // /proc/PID/schedstat, counted in nanoseconds), which neither this client nor anything else that
 // runs on the machine at the time can inflate.
 //
-//   node wakeup_cost.js --port P [--sessions N] [--rounds R] [--engine PID]
+//   node wakeup_cost.js --port P [--sessions N] [--rounds R] [--level L] [--engine PID]
 //     --sessions N   games held open at once (1000)
 //     --rounds R     steps per game (3)
+//     --level L      1, the demo level (a 242-byte maze per step), or 2, the flag level (2,500)
 //     --engine PID   the process that starts a game per connection (socat, tcpserver)
 //
 // The server's idle timeout must outlast opening them all. Any server that prompts with "(y/N) "
@@ -20,7 +21,7 @@ const net = require('net');
 const fs = require('fs');
 
 function options(argv) {
-  const o = { port: 0, sessions: 1000, rounds: 3, engine: 0 };
+  const o = { port: 0, sessions: 1000, rounds: 3, level: 1, engine: 0 };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, '');
     const value = Number(argv[i + 1]);
@@ -30,8 +31,8 @@ function options(argv) {
     }
     o[name] = value;
   }
-  if (!o.port || o.sessions > 20000 || o.rounds > 1000) {
-    process.stderr.write('wakeup_cost: --port is needed; at most 20000 sessions, 1000 rounds\n');
+  if (!o.port || o.sessions > 20000 || o.rounds > 1000 || o.level > 2) {
+    process.stderr.write('wakeup_cost: --port is needed; at most 20000 sessions, 1000 rounds, level 2\n');
     process.exit(64);
   }
   return o;
@@ -60,7 +61,7 @@ function reader(socket) {
   });
 }
 
-async function open(port) {
+async function open(port, level) {
   const socket = net.connect({ host: '127.0.0.1', port });
   socket.setNoDelay(true);
   await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
@@ -68,7 +69,7 @@ async function open(port) {
   await until('(y/N) ');
   socket.write('y\n');
   await until('\n> ');
-  socket.write('3\n');
+  socket.write(`${level + 2}\n`);
   await until(': ');
   return { socket, until };
 }
@@ -99,7 +100,7 @@ function childrenRunNs(engine) {
 async function main() {
   const o = options(process.argv.slice(2));
   const sessions = [];
-  for (let i = 0; i < o.sessions; i++) sessions.push(await open(o.port));
+  for (let i = 0; i < o.sessions; i++) sessions.push(await open(o.port, o.level));
   const serverBefore = o.engine ? childrenRunNs(o.engine) : 0;
   const before = busyTicks();
   const t0 = process.hrtime.bigint();
