@@ -11,9 +11,11 @@ serve_beside_floor() {
   trap beside_floor_cleanup EXIT
   ulimit -n "$(ulimit -Hn)"
   cc -O2 -static -o "$work/floor_responder" "$ROOT/bench/loadgen/floor_responder.c"
-  game_port=$((20000 + RANDOM % 15000))
-  floor_port=$((game_port + 15000))
-  "$ROOT/scripts/serve" --port "$game_port" --idle-timeout "$1" --max-games 12000 \
+  # Both below the range the kernel picks clients' ports from (32768 up), where a session of a run
+  # just ended may still hold the port.
+  game_port=$((20000 + RANDOM % 6000))
+  floor_port=$((game_port + 6000))
+  "$ROOT/scripts/serve" --port "$game_port" --idle-timeout "$1" --max-games 14000 \
     >"$work/serve.log" 2>&1 &
   beside_floor_serve=$!
   for _ in $(seq 600); do
@@ -23,7 +25,7 @@ serve_beside_floor() {
   done
   # shellcheck disable=SC2034 # the caller measures its games
   engine=$(pgrep -P "$beside_floor_serve" -x socat)
-  socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=12000,backlog=4096 \
+  socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=14000,backlog=4096 \
     EXEC:"$work/floor_responder",nofork &
   floor=$!
   sleep 0.5
