@@ -7,7 +7,8 @@
 #   bench/loadgen/held_beside_floor.sh [PLAYERS...]      (default 2000 2500 3000)
 # Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md;
 # SERVE_CPUS (a taskset list) keeps the games and the floor on those processors; CLIENTS (1) load
-# clients share the players, for more players than one client process can play.
+# clients share the players, for more players than one client process can play; ONLY (game or
+# floor) loads that one alone, to look for the limit of each at counts of its own.
 # Loopback only; a run takes RAMP + DURATION and up to a minute more for the last games to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,7 +18,8 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 counts=("${@:-2000 2500 3000}")
 # shellcheck disable=SC2206
 counts=(${counts[*]})
-ramp=${RAMP:-60} duration=${DURATION:-90} clients=${CLIENTS:-1}
+ramp=${RAMP:-60} duration=${DURATION:-90} clients=${CLIENTS:-1} only=${ONLY:-}
+case $only in '' | game | floor) ;; *) echo "held_beside_floor: ONLY is game or floor, not '$only'" >&2 && exit 64 ;; esac
 serve_beside_floor 30
 
 # run NAME PORT PLAYERS [loadgen options...]: the players split among CLIENTS load clients at
@@ -50,7 +52,8 @@ run() {
 echo "| players | the game: step p99 | the floor: step p99 |"
 echo "| --- | --- | --- |"
 for n in "${counts[@]}"; do
-  g=$(run game "$game_port" "$n")
-  f=$(run floor "$floor_port" "$n" --against floor)
+  g=- f=-
+  [ "$only" = floor ] || g=$(run game "$game_port" "$n")
+  [ "$only" = game ] || f=$(run floor "$floor_port" "$n" --against floor)
   echo "| $n | $g | $f |"
 done
