@@ -126,7 +126,11 @@ async function main() {
   process.stdout.write(JSON.stringify(report) + '\n');
 }
 
-main().catch((err) => {
-  process.stderr.write(`wakeup_cost: ${err.message}\n`);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((err) => {
+    process.stderr.write(`wakeup_cost: ${err.message}\n`);
+    process.exit(1);
+  });
+}
+
+module.exports = { open, childrenRunNs };
