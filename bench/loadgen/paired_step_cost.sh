@@ -29,7 +29,7 @@ trap paired_cleanup EXIT
 # serve_more NAME PORT COMMAND: COMMAND behind socat, as the floor is served, in the game's folder.
 serve_more() {
   (cd "$ROOT/build" && exec socat \
-    TCP-LISTEN:"$2",bind=127.0.0.1,reuseaddr,fork,max-children=12000,backlog=4096 \
+    TCP-LISTEN:"$2",bind=127.0.0.1,reuseaddr,fork,max-children=14000,backlog=4096 \
     EXEC:"$3",nofork) &
   extra+=($!)
   sleep 0.5

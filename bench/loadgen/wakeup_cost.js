@@ -11,7 +11,7 @@
 //   node wakeup_cost.js --port P [--sessions N] [--rounds R] [--level L] [--engine PID]
 //     --sessions N   games held open at once (1000)
 //     --rounds R     steps per game (3)
-//     --level L      1, the demo level (a 242-byte maze per step), or 2, the flag level (2,500)
+//     --level L      1, the demo level (a 242-byte maze per step), or 2, the flag level (2,450)
 //     --engine PID   the process that starts a game per connection (socat, tcpserver)
 //
 // The server's idle timeout must outlast opening them all. Any server that prompts with "(y/N) "
