@@ -8,7 +8,8 @@
 # Seconds of arrival and of play per run: RAMP (60), DURATION (90), as in docs/hosting.md;
 # SERVE_CPUS (a taskset list) keeps the games and the floor on those processors; CLIENTS (1) load
 # clients share the players, for more players than one client process can play; ONLY (game or
-# floor) loads that one alone, to look for the limit of each at counts of its own.
+# floor) loads that one alone, to look for the limit of each at counts of its own. A failed run's
+# client logs are kept in a folder under TMPDIR (/tmp), named on standard error.
 # Loopback only; a run takes RAMP + DURATION and up to a minute more for the last games to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,7 +28,7 @@ serve_beside_floor 30
 # the games left). Each client has at most 1 % of its steps above its own p99, so at most 1 % of
 # all steps lie above the highest of them: that highest p99 stands for the run.
 run() {
-  local name=$1 port=$2 players=$3 status=0 c pid pids=()
+  local name=$1 port=$2 players=$3 status=0 c pid pids=() kept
   shift 3
   for c in $(seq "$clients"); do
     node "$ROOT/bench/loadgen/loadgen.js" --port "$port" \
@@ -40,8 +41,14 @@ run() {
   for c in $(seq "$clients"); do
     echo "$name, $players players, client $c: $(tail -n 1 "$work/run$c.err")" >&2
   done
-  # A run with a failure holds nobody, whatever its times.
-  if [ "$status" -ne 0 ]; then echo "failed"; else
+  # A run with a failure holds nobody, whatever its times; its clients' logs stay behind, since
+  # they name what failed (FAILED lines on standard error, the failures in each report).
+  if [ "$status" -ne 0 ]; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/held-$name-$players-XXXX")
+    cp "$work"/run*.json "$work"/run*.err "$kept"/ 2>/dev/null || true
+    echo "$name, $players players: failed; the clients' logs are in $kept" >&2
+    echo "failed"
+  else
     cat "$work"/run*.json | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>
       console.log(Math.max(...t.split(/\n(?=\{)/).map(r=>JSON.parse(r).mixed.step_time.all.p99_ms))
         + " ms"))'
