@@ -1,5 +1,6 @@
 // Counts heap allocations made by this benchmark binary, so a benchmark can report how many an
-// operation makes. Replaces the global operator new; only the benchmarks link it.
+// operation makes. Replaces the global operator new; only the benchmarks and the test that a step
+// allocates nothing link it.
 #pragma once
 
 #include <cstdint>

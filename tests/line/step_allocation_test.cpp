@@ -1,6 +1,6 @@
 // A step of the line dialogue allocates nothing. A served game wakes once per step, after
 // thousands of others have run, and every allocation then is heap it touches and work it does for
-// nothing. This executable replaces operator new to count the allocations, so it is kept apart
+// nothing. The benchmarks' counting operator new counts them, so this executable is kept apart
 // from the other tests, whose sanitizer builds check new and delete themselves.
 #include <gtest/gtest.h>
 
@@ -8,42 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 
+#include "alloc_count.hpp"
 #include "console.hpp"
 #include "game.hpp"
 #include "level_fixtures.hpp"
 #include "line_dialogue.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -64,9 +38,9 @@ long allocationsOfAGame(const std::string& input) {
     Game game(corridorLevel(5));
     Console io(players[1], players[1],
                {.longest_line = 8, .idle = std::chrono::seconds(60), .stop_fd = stop[0]});
-    const long before = allocations.load();
+    const auto before = static_cast<long>(allocationCount());
     runGameLoop(io, game);
-    const long count = allocations.load() - before;
+    const long count = static_cast<long>(allocationCount()) - before;
     std::_Exit(::write(counted[1], &count, sizeof count) == sizeof count ? 0 : 1);
   }
   ::close(players[1]);
