@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bounded_inflate.hpp"
+#include "level_refusal.hpp"
 
 namespace {
 
@@ -54,36 +55,34 @@ class MemorySource {
   std::span<const std::uint8_t> rest_;
 };
 
-std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& b) {
+std::uint32_t littleEndian(const std::uint8_t* b) {
   return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-// Field by field, in file order; bytes beyond the end of the file stay zero.
-template <typename Source>
-LevelHeader readHeader(Source& source) {
+// The header's fields from its LEVEL_HEADER_SIZE bytes, which stay zero beyond the end of the
+// file.
+LevelHeader headerOf(const std::uint8_t* bytes) {
   LevelHeader header;
-  std::array<std::uint8_t, 4> cols{}, rows{}, flags{};
-  source(header.b1);
-  source(header.bsTimestamp);
-  source(cols);
-  source(rows);
-  source(flags);
-  header.cols = littleEndian(cols);
-  header.rows = littleEndian(rows);
-  header.flags = littleEndian(flags);
+  std::copy_n(bytes, header.b1.size(), header.b1.begin());
+  std::copy_n(bytes + 16, header.bsTimestamp.size(), header.bsTimestamp.begin());
+  header.cols = littleEndian(bytes + 20);
+  header.rows = littleEndian(bytes + 24);
+  header.flags = littleEndian(bytes + 28);
   return header;
 }
 
-// Sizes the grid can be built for.
-Result<Done> checkSize(const LevelHeader& h) {
-  if (h.rows != h.cols)
-    return Failure{"the level is not square: " + std::to_string(h.rows) + " rows, " +
-                   std::to_string(h.cols) + " columns"};
-  if (h.rows == 0) return Failure{"the level has no cells (side 0)"};
-  if (h.rows > MAX_LEVEL_SIDE)
-    return Failure{"side " + std::to_string(h.rows) + " is larger than " +
-                   std::to_string(MAX_LEVEL_SIDE)};
-  return Done{};
+// The header, and why it names no level the game can build, or nothing. Only for a refusal of
+// a text does reading go on past the header, to tell a level's text form from other text.
+template <typename Source>
+std::pair<LevelHeader, std::optional<std::string>> readHeader(Source& source) {
+  std::array<std::uint8_t, REFUSAL_LOOK_AHEAD> bytes{};
+  const std::span<std::uint8_t> start(bytes);
+  std::size_t got = source(start.first(LEVEL_HEADER_SIZE));
+  const LevelHeader header = headerOf(bytes.data());
+  if (!refusedHeader(header, start.first(got))) return {header, std::nullopt};
+  if (got == LEVEL_HEADER_SIZE && looksLikeText(start.first(got)))
+    got += source(start.subspan(got));
+  return {header, refusedHeader(header, start.first(got))};
 }
 
 // A step up from row 0 or left from column 0 must meet a wall, or it would leave the grid.
@@ -99,13 +98,13 @@ Result<Done> checkBorder(const Maze& m) {
 
 template <typename Source>
 Result<Level> readLevel(Source& source, const std::string& name) {
-  const LevelHeader header = readHeader(source);
+  const auto [header, refused] = readHeader(source);
   // A read error is the real reason whatever check it then trips.
   auto refuse = [&](const std::string& why) {
     return Failure{source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
                                        : name + ": " + why};
   };
-  if (const auto size = checkSize(header); !size) return refuse(size.why());
+  if (refused) return refuse(*refused);
 
   const auto n = static_cast<std::int64_t>(header.rows);
   const auto needed = static_cast<std::size_t>(3 * n * n);

@@ -6,6 +6,7 @@
 
 #include "bounded_inflate.hpp"
 #include "level_fixtures.hpp"
+#include "level_refusal.hpp"
 
 namespace {
 
@@ -37,19 +38,8 @@ TEST(LevelFileTest, RefusesUnplayableFiles) {
     std::string error;
   };
   const Case cases[] = {
-      {"empty file", {}, "t.lvl: the level has no cells (side 0)"},
       {"header only", levelFile(3, 3, 1, {}),
        "t.lvl: the data after the header is not a zlib stream"},
-      {"short header",
-       Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0, 0, 0, 0, 3, 0, 0},
-       "t.lvl: the level is not square: 0 rows, 3 columns"},
-      {"not square", levelFile(3, 4, 1, compressed(good)),
-       "t.lvl: the level is not square: 3 rows, 4 columns"},
-      {"side 0", levelFile(0, 0, 0, compressed(good)), "t.lvl: the level has no cells (side 0)"},
-      {"side 4097", levelFile(4097, 4097, 0, compressed(good)),
-       "t.lvl: side 4097 is larger than 4096"},
-      {"side 2^32-1", levelFile(4294967295u, 4294967295u, 4294967295u, compressed(good)),
-       "t.lvl: side 4294967295 is larger than 4096"},
       {"raw bytes", levelFile(3, 3, 1, good),
        "t.lvl: the data after the header is not a zlib stream"},
       {"one byte", levelFile(3, 3, 1, {0x78}),
@@ -78,6 +68,74 @@ TEST(LevelFileTest, RefusesUnplayableFiles) {
     EXPECT_FALSE(load) << c.name;
     EXPECT_EQ(load.why().substr(0, c.error.size()), c.error) << c.name;
     EXPECT_EQ(load.why().find('\n'), std::string::npos) << c.name;
+  }
+}
+
+Bytes textBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// A header whose counts name no level says what the file is instead, and quotes no count past
+// the largest side: such a count is only what the file's first bytes happen to be.
+TEST(LevelFileTest, AHeaderThatNamesNoLevelSaysWhatTheFileIs) {
+  const Bytes stream = compressed(levelDataOf(corridorLevel(3)));
+  const std::string maze = "+---+\n|   |\n+---+\n";
+  const std::string note = "# " + std::string(60, 'n') + "\n";
+  std::string long_notes;
+  while (long_notes.size() < REFUSAL_LOOK_AHEAD) long_notes += note;
+  // Shorter than the header: a file of 31 bytes, and one that ends in the row count, whose
+  // missing bytes read as zero, so that it counts 0 rows.
+  Bytes short_header = levelFile(3, 5000, 0, {});
+  short_header.resize(LEVEL_HEADER_SIZE - 1);
+  Bytes no_rows = levelFile(3, 3, 0, {});
+  no_rows.resize(24);
+  const std::string text_form =
+      "this is a level's text form, not a level file: make one with "
+      "trapwalk-level build";
+  const std::string no_level =
+      "the file is not a level this game can play: its header counts "
+      "more rows or columns than the largest side, 4096";
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty file", {}, "the file is empty, not a level file"},
+      {"one byte", {0}, "the file is 1 byte long, shorter than the 32-byte header of a level file"},
+      {"one byte short of the header", short_header,
+       "the file is 31 bytes long, shorter than the 32-byte header of a level file"},
+      {"a file that ends before its row count", no_rows,
+       "the file is 24 bytes long, shorter than the 32-byte header of a level file"},
+      {"a text form", textBytes(maze), text_form},
+      {"a text form under comments and blank lines", textBytes(note + "\n \t\r\n" + note + maze),
+       text_form},
+      {"a text form with its top border open", textBytes(note + "+   +\n|   |\n+---+\n"),
+       text_form},
+      {"a text form with CR LF line ends", textBytes("# x\r\n+---+\r\n"), text_form},
+      // Its top line lies past the bytes looked at: it is only known to be text.
+      {"a text form under 4 KiB of comments", textBytes(long_notes + maze),
+       "the file is text, not a level this game can play"},
+      {"a line of text", textBytes("hello\n"), "the file is text, not a level this game can play"},
+      {"text that starts with a plus", textBytes("+ not a maze, only text to fill a header\n"),
+       "the file is text, not a level this game can play"},
+      {"a short text", textBytes("# a note"), "the file is text, not a level this game can play"},
+      {"a text after a line of comment", textBytes(note + "level: 3 x 3\n" + maze),
+       "the file is text, not a level this game can play"},
+      {"side 4097", levelFile(4097, 4097, 0, stream), no_level},
+      {"4096 rows, 4097 columns", levelFile(4096, 4097, 0, stream), no_level},
+      {"4097 rows, 3 columns", levelFile(4097, 3, 0, stream), no_level},
+      {"side 2^32-1", levelFile(4294967295u, 4294967295u, 4294967295u, stream), no_level},
+      {"not square", levelFile(3, 4, 1, stream), "the level is not square: 3 rows, 4 columns"},
+      {"4096 rows, 4095 columns", levelFile(4096, 4095, 1, stream),
+       "the level is not square: 4096 rows, 4095 columns"},
+      {"no rows", levelFile(0, 3, 1, stream), "the level is not square: 0 rows, 3 columns"},
+      {"side 0", levelFile(0, 0, 0, stream), "the level has no cells (side 0)"},
+  };
+  for (const Case& c : cases) {
+    const Result<Level> load = readLevelBytes(c.file, "t.lvl");
+    EXPECT_FALSE(load) << c.name;
+    EXPECT_EQ(load.why(), "t.lvl: " + c.error) << c.name;
   }
 }
 

@@ -69,6 +69,9 @@ TEST_F(LevelGameTest, BombEndsTheFlagLevelWithoutADrawing) {
 }
 
 TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
+  const std::string NO_LEVEL =
+      "level2.lvl: the file is not a level this game can play: its header counts more rows or "
+      "columns than the largest side, 4096\n";
   const Bytes stream = deflateStream(levelDataOf(corridorLevel(3)));
   Bytes cut = deflateStream(levelDataOf(corridorLevel(3)), 0);  // stored: bytes pass as they are
   cut.resize(2 + 5 + 10);  // stream and block headers, 10 bytes
@@ -81,22 +84,19 @@ TEST_F(LevelGameTest, RefusedFilesStopBeforeTheLoadLine) {
     std::string error;
   };
   const Case cases[] = {
-      {{}, "level2.lvl: the level has no cells (side 0)\n"},
+      {{}, "level2.lvl: the file is empty, not a level file\n"},
       {levelFile(3, 3, 0, cut), "level2.lvl: the level data is too short: 10 of 27 bytes\n"},
       {levelFile(3, 3, 0, deflateStream(levelDataOf(open_top))),
        "level2.lvl: the top border is open above cell (0, 1)\n"},
       {levelFile(3, 3, 0, deflateStream(levelDataOf(open_left))),
        "level2.lvl: the left border is open beside cell (1, 0)\n"},
       {levelFile(3, 4, 0, stream), "level2.lvl: the level is not square: 3 rows, 4 columns\n"},
-      {levelFile(4294967295u, 4294967295u, 0, stream),
-       "level2.lvl: side 4294967295 is larger than 4096\n"},
-      // Sizes are unsigned in the file and named as the file holds them, above 2^31 as well.
-      {levelFile(2147483648u, 2147483648u, 4294967295u, stream),
-       "level2.lvl: side 2147483648 is larger than 4096\n"},
-      {levelFile(2147483648u, 3, 0, stream),
-       "level2.lvl: the level is not square: 2147483648 rows, 3 columns\n"},
-      {levelFile(3, 4294967295u, 0, stream),
-       "level2.lvl: the level is not square: 3 rows, 4294967295 columns\n"},
+      // Sizes are unsigned in the file, above 2^31 as well; one past the largest side is not
+      // quoted.
+      {levelFile(4294967295u, 4294967295u, 0, stream), NO_LEVEL},
+      {levelFile(2147483648u, 2147483648u, 4294967295u, stream), NO_LEVEL},
+      {levelFile(2147483648u, 3, 0, stream), NO_LEVEL},
+      {levelFile(3, 4294967295u, 0, stream), NO_LEVEL},
       {levelFile(4096, 4096, 0, stream),
        "level2.lvl: the level data is too short: 27 of 50331648 bytes\n"},
       {levelFile(3, 3, 0, {'x', 'y', 'z'}),
