@@ -29,6 +29,34 @@ DATE_PREFIX = re.compile(rb"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ", re.MULTILINE)
 LEVEL_SEARCH = re.compile(rb"(: No such file or directory) \(looked in [^\n]*; TRAPWALK_LEVEL_DIR "
                           rb"names another folder\)$", re.MULTILINE)
 
+# A file whose header names no level was refused, in builds before 2027, with its header's counts
+# whatever they were ("the level is not square: 1635197044 rows, 1919903859 columns" for a text
+# file); now the line says what the file is and quotes no count past the largest side. Either
+# wording stands for the same refusal, so long as it is the one line on standard error and names
+# the same file: the status and standard output are compared as ever.
+HEADER_REFUSAL = re.compile(
+    rb"(level[12]\.lvl): (?:the level is not square: (\d+) rows, (\d+) columns"
+    rb"|side \d+ is larger than 4096"
+    rb"|the level has no cells \(side 0\)"
+    rb"|the file is empty, not a level file"
+    rb"|the file is \d+ bytes? long, shorter than the 32-byte header of a level file"
+    rb"|the file is text, not a level this game can play"
+    rb"|this is a level's text form, not a level file: make one with trapwalk-level build"
+    rb"|the file is not a level this game can play: its header counts more rows or columns than "
+    rb"the largest side, 4096)\n")
+LARGEST_SIDE = 4096
+
+
+def header_refusal(stderr: bytes) -> bytes:
+    """stderr, with a refusal of the header in either wording written as one text."""
+    m = HEADER_REFUSAL.fullmatch(stderr)
+    # A file not square with sides the game could build was and is refused so; a count of 0 may
+    # be the part of a short file's header that is missing, which the line now names.
+    if not m or (m[2] is not None and 0 < min(int(m[2]), int(m[3]))
+                 and max(int(m[2]), int(m[3])) <= LARGEST_SIDE):
+        return stderr
+    return m[1] + b": (a header that names no level)\n"
+
 
 @dataclass(frozen=True)
 class Run:
@@ -38,8 +66,8 @@ class Run:
 
     def streams(self) -> dict[str, bytes]:
         return {"exit status": str(self.status).encode(), "standard output": self.stdout,
-                "standard error": LEVEL_SEARCH.sub(
-                    rb"\1", DATE_PREFIX.sub(b"YYYY/MM/DD HH:MM:SS ", self.stderr))}
+                "standard error": header_refusal(LEVEL_SEARCH.sub(
+                    rb"\1", DATE_PREFIX.sub(b"YYYY/MM/DD HH:MM:SS ", self.stderr)))}
 
 
 @dataclass(frozen=True)

@@ -153,9 +153,24 @@ def bad_level_file(rng: random.Random) -> tuple[str, bytes | None]:
         "no checksum": lambda: good + stream[:-4],
         "bad zlib header": lambda: good + bad_zlib_header(rng, stream),
         "raw deflate": lambda: good + raw_deflate(data),
+        "a level's text form": lambda: text_form(rng, n),
+        "a text": lambda: "".join(rng.choice(["# a note\n", "+ - |\n", "hello\n", "\n", " \t"])
+                                  for _ in range(rng.randint(1, 30))).encode(),
+        "short text": lambda: rng.choice([b"y", b"3\n", b"# a", b"+---+"]),
     }
     what = rng.choice(list(flaws))
     return what, flaws[what]()
+
+
+def text_form(rng: random.Random, n: int) -> bytes:
+    """A level as its author writes it, which the game must not take for a level file: a closed
+    n x n maze, now and then under a comment, with CR LF line ends now and then."""
+    wall = "+---" * n + "+"
+    cells = "|   " * n + "|"
+    lines = [wall] + [line for _ in range(n) for line in (cells, wall)]
+    if rng.random() < 0.5:
+        lines.insert(0, "# " + "a note " * rng.randint(0, 20))
+    return "".join(line + rng.choice(["\n", "\r\n"]) for line in lines).encode()
 
 
 def bad_zlib_header(rng: random.Random, stream: bytes) -> bytes:
