@@ -11,6 +11,6 @@
 inline constexpr std::size_t NAMED_CELLS = 10;
 
 // One line each, without the file name: a flag count that differs from the flag cells, a level
-// without flags, a start cell that is not SPACE, unusual cell codes, and flags that cannot be
-// reached from (0, 0) without stepping on a bomb. Empty for a well-formed, winnable level.
+// without flags, a start cell that is not SPACE, unusual cell codes, and flags that no game
+// collects, each with its cause (uncollected.hpp). Empty for a well-formed, winnable level.
 std::vector<std::string> levelWarnings(const Maze& m);

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "grid_steps.hpp"
+#include "uncollected.hpp"
+
 namespace {
 
 Direction back(Direction d) {
@@ -20,33 +23,6 @@ Direction back(Direction d) {
 
 Direction enteredDirection(std::uint8_t code) {
   return static_cast<Direction>(code);
-}
-
-// Whether the game lets the player take `step` from (i, j). The grid bounds are tested too, so
-// that a maze whose border bytes are open cannot lead the walk outside it.
-bool stepAllowed(const Maze& m, std::int64_t i, std::int64_t j, Direction step) {
-  switch (step) {
-    case Direction::up:
-      return i > 0 && !m.closedTop(i, j);
-    case Direction::down:
-      return !m.closedBottom(i, j);
-    case Direction::left:
-      return j > 0 && !m.closedLeft(i, j);
-    case Direction::right:
-      return !m.closedRight(i, j);
-  }
-  return false;
-}
-
-// The cell a step from `cell` leads to, on a grid `cols` wide.
-std::size_t stepFrom(std::size_t cell, Direction step, std::int64_t cols) {
-  return static_cast<std::size_t>(static_cast<std::int64_t>(cell) + rowStep(step) * cols +
-                                  colStep(step));
-}
-
-std::uint8_t codeAt(const Maze& m, std::size_t cell) {
-  const auto cols = static_cast<std::size_t>(m.cols);
-  return m.cell[cell / cols][cell % cols];
 }
 
 // Walks the tree of first steps that Reach found: every branch that leads to a flag is entered
@@ -176,7 +152,9 @@ Result<Done> checkFlagCount(const Maze& m, std::int64_t cells) {
   const std::string counts = "the level's flag count is " + std::to_string(m.all_flags) + " but " +
                              std::to_string(cells) + (cells == 1 ? " cell holds" : " cells hold") +
                              " a flag";
-  if (m.all_flags > cells) return Failure{counts + ", so no game on it ends with a flag"};
+  // Collecting counts up from 1, so it never meets a count of 0.
+  if (m.all_flags > cells || m.all_flags == 0)
+    return Failure{counts + ", so no game on it ends with a flag"};
   return Failure{counts + ", so a game on it ends before every flag is collected"};
 }
 
@@ -185,8 +163,9 @@ Result<std::string> solveLevel(const Maze& m) {
   const Reach reach(m);
   for (std::int64_t i = 0; i < m.rows; ++i)
     for (std::int64_t j = 0; j < m.cols; ++j)
-      if (m.cell[i][j] == FLAG && !reach.reached(i, j))
-        return Failure{"the flag at (" + std::to_string(i) + ", " + std::to_string(j) +
-                       ") cannot be reached from (0, 0) without stepping on a bomb"};
+      if (m.cell[i][j] == FLAG && !reach.reached(i, j)) {
+        const auto why = UncollectedFlags(m, reach).why(i, j);
+        return Failure{uncollectedText(m, i, j, why.value_or(Uncollected::behind_a_bomb))};
+      }
   return Tour(m, reach).walk();
 }

@@ -15,3 +15,9 @@ inline std::string countBelowCells(int counted, int cells) {
   return "the level's flag count is " + std::to_string(counted) + " but " + std::to_string(cells) +
          " cells hold a flag, so a game on it ends before every flag is collected";
 }
+
+// A count of none for flag cells: collecting never reaches it.
+inline std::string countNone(int cells) {
+  return "the level's flag count is 0 but " + std::to_string(cells) +
+         " cells hold a flag, so no game on it ends with a flag";
+}

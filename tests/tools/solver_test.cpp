@@ -126,6 +126,27 @@ TEST(SolverTest, SaysWhyNoWalkWins) {
        "|           |\n"
        "+---+---+---+\n",
        -1, "the flag at (0, 2) cannot be reached from (0, 0) without stepping on a bomb"},
+      // No bomb anywhere: nothing but walls keeps the player from the flag.
+      {"+---+---+\n"
+       "|   | F |\n"
+       "+---+   +\n"
+       "|       |\n"
+       "+---+---+\n",
+       -1, "the flag at (0, 1) is walled off: no way leads to it from (0, 0)"},
+      {"+---+---+---+\n"
+       "|     F     |\n"
+       "+---+---+---+\n"
+       "|   | B   F |\n"
+       "+---+   +---+\n"
+       "|           |\n"
+       "+---+---+---+\n",
+       -1, "the flag at (1, 2) is walled off: no way leads to it from (0, 0)"},
+      {"+---+---+\n"
+       "|     F |\n"
+       "+---+---+\n"
+       "|       |\n"
+       "+---+---+\n",
+       0, "the level's flag count is 0 but 1 cell holds a flag, so no game on it ends with a flag"},
       {"+---+---+\n"
        "|     B |\n"
        "+---+   +\n"

@@ -118,12 +118,21 @@ TEST_F(ToolkitTest, SummariesCountInWords) {
 TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
   write("bad.txt", "+---+\n| Q |\n+---+\n");
   writeFile(dir_ + "/square.lvl", levelFile(3, 4, 0, {}));
+  // The flag is walled off, and no bomb lies anywhere.
   const std::string blocked =
       "+---+---+\n"
       "|   | F |\n"
       "+---+   +\n"
-      "|     B |\n"
+      "|       |\n"
       "+---+---+\n";
+  // Every way to the flag steps on the bomb.
+  writeLevel("bombed.lvl",
+             "+---+---+\n"
+             "|     B |\n"
+             "+---+   +\n"
+             "| F     |\n"
+             "+---+---+\n",
+             1);
   writeLevel("blocked.lvl", blocked, 1);
   writeLevel("miscounted.lvl", blocked, 2);
   struct Case {
@@ -139,17 +148,31 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
       {{"check", "square.lvl"}, 2, "square.lvl: the level is not square: 3 rows, 4 columns", ""},
       {{"solve", "blocked.lvl"},
        1,
-       "blocked.lvl: no walk wins this level: the flag at (0, 1) cannot be reached from (0, 0) "
-       "without stepping on a bomb",
+       "blocked.lvl: no walk wins this level: the flag at (0, 1) is walled off: no way leads to "
+       "it from (0, 0)\n",
        ""},
+      {{"check", "blocked.lvl"},
+       1,
+       "",
+       "blocked.lvl: warning: the flag at (0, 1) is walled off: no way leads to it from (0, 0)\n"},
+      {{"solve", "bombed.lvl"},
+       1,
+       "bombed.lvl: no walk wins this level: the flag at (1, 0) cannot be reached from (0, 0) "
+       "without stepping on a bomb\n",
+       ""},
+      {{"check", "bombed.lvl"},
+       1,
+       "",
+       "bombed.lvl: warning: the flag at (1, 0) cannot be reached from (0, 0) without stepping on "
+       "a bomb\n"},
       {{"flag", "miscounted.lvl"}, 1, "miscounted.lvl: the level's flag count is 2 but 1 cell", ""},
       {{"check", "miscounted.lvl"},
        1,
        "",
        "miscounted.lvl: warning: the level's flag count is 2 but 1 cell holds a flag, so no game "
        "on it ends with a flag\n"
-       "miscounted.lvl: warning: the flag at (0, 1) cannot be reached from (0, 0) without "
-       "stepping on a bomb\n"},
+       "miscounted.lvl: warning: the flag at (0, 1) is walled off: no way leads to it from (0, "
+       "0)\n"},
       {{"show", "miscounted.lvl"},
        0,
        "miscounted.lvl: warning: the level's flag count is 2 but 1 cell holds a flag, so no game "
@@ -170,7 +193,7 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
       {{"render", "square.lvl", "-o", "x.svg"}, 2, "square.lvl: the level is not square", ""},
       {{"render", "blocked.lvl", "-o", "x.svg", "--solution"},
        1,
-       "blocked.lvl: no walk wins this level: the flag at (0, 1) cannot be reached",
+       "blocked.lvl: no walk wins this level: the flag at (0, 1) is walled off",
        ""},
       {{"render", "blocked.lvl", "-o", "no/x.svg"}, 2, "open no/x.svg: No such file or dir", ""},
       {{"render", "blocked.lvl", "-o", "/dev/full"}, 2, "write /dev/full: No space left", ""},
@@ -213,8 +236,8 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
     EXPECT_TRUE(r.err.empty() || r.err.find('\n') == r.err.size() - 1) << what << ": " << r.err;
   }
   // Nothing was written: no picture, no level, no temporary file.
-  EXPECT_EQ(files(),
-            (std::set<std::string>{"bad.txt", "blocked.lvl", "miscounted.lvl", "square.lvl"}));
+  EXPECT_EQ(files(), (std::set<std::string>{"bad.txt", "blocked.lvl", "bombed.lvl",
+                                            "miscounted.lvl", "square.lvl"}));
 }
 
 TEST_F(ToolkitTest, RenderDrawsTheDemoLevelWithAndWithoutContentsAndWalk) {
