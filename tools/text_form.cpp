@@ -37,6 +37,13 @@ bool isBlankOrComment(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// A mark of a flag or a bomb written beside the middle of its cell.
+std::string outOfColumn(char mark) {
+  return "the mark " + quoted(mark) +
+         " is out of its column: it goes in the middle of a cell, as '" + std::string(" ") + mark +
+         " '";
+}
+
 constexpr const char* CELL_MARKS =
     "a cell holds ' F ' (flag), ' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)";
 
@@ -53,20 +60,37 @@ Check cellContent(std::string_view inside, std::size_t column, std::uint8_t& cod
     code = static_cast<std::uint8_t>(high * 16 + low);
     return std::nullopt;
   }
-  for (std::size_t k = 0; k < 3; ++k) {
-    const bool fits = inside[k] == ' ' || (k == 1 && (inside[k] == 'F' || inside[k] == 'B'));
-    if (!fits)
-      return Problem{column + k, "unknown cell mark " + quoted(inside[k]) + ": " + CELL_MARKS};
-  }
-  return Problem{column, CELL_MARKS};
+  const std::size_t k = inside.find_first_not_of(' ');
+  const char mark = inside[k];
+  if (mark == '#')
+    return Problem{column + k,
+                   "the code mark is out of its column: '#hh' fills the cell, from "
+                   "its first column"};
+  if (mark != 'F' && mark != 'B')
+    return Problem{column + k, "unknown cell mark " + quoted(mark) + ": " + CELL_MARKS};
+  if (k != 1) return Problem{column + k, outOfColumn(mark)};
+  return Problem{column + 2, "unexpected " + quoted(inside[2]) + " after the mark " + quoted(mark) +
+                                 ": a cell holds one mark, in its middle"};
 }
 
 Check widthOf(std::string_view line, std::size_t width) {
+  const std::string wide = std::to_string(width) + " characters wide, as its top line";
   if (line.size() < width)
-    return Problem{line.size() + 1, "the line ends early: the maze is " + std::to_string(width) +
-                                        " characters wide"};
-  if (line.size() > width) return Problem{width + 1, "the line goes on past the right border"};
+    return Problem{line.size() + 1, "the line ends early: it is " + std::to_string(line.size()) +
+                                        " characters long, and every line of the maze is " + wide};
+  if (line.size() > width)
+    return Problem{width + 1,
+                   "the line goes on past the right border: every line of the maze is " + wide};
   return std::nullopt;
+}
+
+// Tabs take one column in the file and several in an editor, so the maze would not be the one
+// the author sees.
+Check tabIn(std::string_view line) {
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  return Problem{tab + 1,
+                 "a tab: the text form lines its columns up with blanks, one character a column"};
 }
 
 // A wall line: the walls above row r, or with r == rows the bottom border, which has no bytes.
@@ -74,8 +98,9 @@ Check wallLine(std::string_view line, Maze& m, std::int64_t r) {
   const bool border = r == 0 || r == m.rows;
   for (std::int64_t j = 0; j <= m.cols; ++j) {
     const auto at = static_cast<std::size_t>(4 * j);
+    if (at >= line.size()) break;
     if (line[at] != '+') return Problem{at + 1, "expected '+', a corner, not " + quoted(line[at])};
-    if (j == m.cols) break;
+    if (j == m.cols || at + 4 > line.size()) break;
     const std::string_view side = line.substr(at + 1, 3);
     const bool wall = side == "---";
     if (!wall && (border || side != "   ")) {
@@ -91,13 +116,15 @@ Check wallLine(std::string_view line, Maze& m, std::int64_t r) {
 Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
   for (std::int64_t j = 0; j <= m.cols; ++j) {
     const auto at = static_cast<std::size_t>(4 * j);
+    if (at >= line.size()) break;
     const bool border = j == 0 || j == m.cols;
     const char side = line[at];
+    if (side == 'F' || side == 'B') return Problem{at + 1, outOfColumn(side)};
     if (side != '|' && (border || side != ' '))
       return Problem{at + 1,
                      border ? "expected '|': the border is closed, not " + quoted(side)
                             : "expected '|' (a wall) or a blank (an opening), not " + quoted(side)};
-    if (j == m.cols) break;
+    if (j == m.cols || at + 4 > line.size()) break;
     m.ver[r][j] = side == '|' ? VER_WALL : 0;
     if (Check bad = cellContent(line.substr(at + 1, 3), at + 2, m.cell[r][j])) return bad;
     if (m.cell[r][j] == FLAG) ++m.all_flags;
@@ -125,8 +152,10 @@ class Parser {
                             std::to_string(k));
       if (line_[0] == '#')
         return fail(1, "a comment inside the maze; comments go before or after it");
-      Check bad = widthOf(line_, static_cast<std::size_t>(4 * n + 1));
+      // What is wrong in the cells is told before a width it may have caused.
+      Check bad = tabIn(line_);
       if (!bad) bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
+      if (!bad) bad = widthOf(line_, static_cast<std::size_t>(4 * n + 1));
       if (bad) return fail(bad->column, bad->reason);
     }
     if (Check bad = trailingLines(n)) return fail(bad->column, bad->reason);
@@ -135,8 +164,8 @@ class Parser {
 
  private:
   // Reads the next line without its line end ("\n" or "\r\n"); false at the end of the input.
-  // Reading stops just past the widest line a level can have, so a file without line ends costs
-  // no more than that.
+  // Only the start of a line wider than any level is kept, so a file without line ends costs no
+  // more memory than that; the rest of it is read past, so a long comment stays one line.
   bool next() {
     line_.clear();
     std::streambuf* buffer = in_.rdbuf();
@@ -144,8 +173,7 @@ class Parser {
     if (c == std::char_traits<char>::eof()) return false;
     ++number_;
     while (c != std::char_traits<char>::eof() && c != '\n') {
-      line_.push_back(static_cast<char>(c));
-      if (line_.size() > MAX_WIDTH + 1) break;
+      if (line_.size() <= MAX_WIDTH + 1) line_.push_back(static_cast<char>(c));
       c = buffer->sbumpc();
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
@@ -159,6 +187,10 @@ class Parser {
   }
 
   Check topLine() const {
+    if (Check tab = tabIn(line_)) return tab;
+    const std::size_t start = line_.find_first_not_of(' ');
+    if (start > 0 && line_[start] == '+')
+      return Problem{1, "the maze starts in the first column: no blanks before its top line"};
     if (line_[0] != '+')
       return Problem{
           1, "expected the top line of the maze, such as '+---+---+', not " + quoted(line_[0])};

@@ -138,6 +138,81 @@ TEST(TextFormTest, CommentsBlankLinesAndCarriageReturnsAroundTheMaze) {
   }
 }
 
+// What an author's hand most often gets wrong, named where it is: a mark beside the middle of
+// its cell, a tab for blanks, a line too short or too long, a mark the form does not know.
+TEST(TextFormTest, SlipsOfTheAuthorAreNamedWhereTheyAre) {
+  const std::string top = "+---+---+\n";
+  const std::string rest = "|       |\n" + top;
+  const std::string flag_out =
+      "the mark 'F' is out of its column: it goes in the middle of a "
+      "cell, as ' F '";
+  const std::string bomb_out =
+      "the mark 'B' is out of its column: it goes in the middle of a "
+      "cell, as ' B '";
+  const std::string tab =
+      "a tab: the text form lines its columns up with blanks, one character "
+      "a column";
+  const std::string short_line =
+      " characters long, and every line of the maze is 9 characters "
+      "wide, as its top line";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a flag at the right of its cell", top + "|  F    |\n" + top + rest,
+       "t.txt:2:4: " + flag_out},
+      {"a flag at the left of its cell", top + "|   |F  |\n" + top + rest,
+       "t.txt:2:6: " + flag_out},
+      {"a bomb at the right of the last cell", top + "|      B|\n" + top + rest,
+       "t.txt:2:8: " + bomb_out},
+      {"a flag in a wall's column", top + "|   F   |\n" + top + rest, "t.txt:2:5: " + flag_out},
+      {"a flag one column late, the line one longer", top + "|      F |\n" + top + rest,
+       "t.txt:2:8: " + flag_out},
+      {"a flag one column early, the line one shorter", top + "|  F   |\n" + top + rest,
+       "t.txt:2:4: " + flag_out},
+      {"a code mark one column late", top + "| #0a   |\n" + top + rest,
+       "t.txt:2:3: the code mark is out of its column: '#hh' fills the cell, from its first "
+       "column"},
+      {"two marks in one cell", top + "| FB    |\n" + top + rest,
+       "t.txt:2:4: unexpected 'B' after the mark 'F': a cell holds one mark, in its middle"},
+      {"a tab for the blanks of a cell", top + "|\t|     |\n" + top + rest, "t.txt:2:2: " + tab},
+      {"a tab after the marks", top + "| F     |\t\n" + top + rest, "t.txt:2:10: " + tab},
+      {"a tab in a wall line", top + "|       |\n+---+\t+\n" + rest, "t.txt:3:6: " + tab},
+      {"a tab before the top line", "\t" + top + rest + rest, "t.txt:1:1: " + tab},
+      {"a short line", top + "|   |\n" + top + rest,
+       "t.txt:2:6: the line ends early: it is 5" + short_line},
+      {"a short wall line", top + "|       |\n+---+\n" + rest,
+       "t.txt:3:6: the line ends early: it is 5" + short_line},
+      {"an empty line in the maze", top + "\n" + top + rest,
+       "t.txt:2:1: the line ends early: it is 0" + short_line},
+      {"an unknown mark", top + "| X     |\n" + top + rest,
+       "t.txt:2:3: unknown cell mark 'X': a cell holds ' F ' (flag), ' B ' (bomb), three blanks "
+       "(nothing) or '#hh' (a code in hex)"},
+      {"a flag in lower case", top + "|     f |\n" + top + rest,
+       "t.txt:2:7: unknown cell mark 'f': a cell holds ' F ' (flag), ' B ' (bomb), three blanks "
+       "(nothing) or '#hh' (a code in hex)"},
+      {"the maze indented", "  " + top + rest + rest,
+       "t.txt:1:1: the maze starts in the first column: no blanks before its top line"},
+  };
+  for (const Case& c : cases) {
+    const Result<Maze> level = parse(c.text);
+    EXPECT_FALSE(level) << c.name;
+    EXPECT_EQ(level.why(), c.error) << c.name;
+  }
+}
+
+// A comment is one line whatever its length, also past the widest line a maze may have.
+TEST(TextFormTest, CommentsOfAnyLength) {
+  const std::string note = "# " + std::string(4 * MAX_LEVEL_SIDE + 100, 'n') + "\n";
+  const Result<Maze> level = parse(note + SAMPLE + note);
+  ASSERT_TRUE(level) << level.why();
+  EXPECT_EQ(planes(*level), planes(*parse(SAMPLE)));
+  EXPECT_EQ(parse(note + "x\n").why(),
+            "t.txt:2:1: expected the top line of the maze, such as '+---+---+', not 'x'");
+}
+
 TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
   std::string widestTop = "+";
   for (int j = 0; j < MAX_LEVEL_SIDE; ++j) widestTop += "---+";
@@ -170,9 +245,6 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
       {top + "|f  |\n" + top,
        "t.txt:2:2: unknown cell mark 'f': a cell holds ' F ' (flag), ' B ' "
        "(bomb), three blanks (nothing) or '#hh' (a code in hex)"},
-      {top + "|\t  |\n" + top,
-       "t.txt:2:2: unknown cell mark byte 0x09: a cell holds ' F ' (flag), "
-       "' B ' (bomb), three blanks (nothing) or '#hh' (a code in hex)"},
       {top + "|#g0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
       {top + "|#0z|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
       // The characters just outside the digits and letters, in ASCII order.
@@ -181,8 +253,9 @@ TEST(TextFormTest, MalformedSourcesNameLineAndColumn) {
       {top + "|#@0|\n" + top, "t.txt:2:3: expected a hexadecimal digit after '#'"},
       {top + "|#0G|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
       {top + "|#0`|\n" + top, "t.txt:2:4: expected a second hexadecimal digit after '#'"},
-      {top + "|  \n" + top, "t.txt:2:4: the line ends early: the maze is 5 characters wide"},
-      {top + "|   | x\n" + top, "t.txt:2:6: the line goes on past the right border"},
+      {top + "|   | x\n" + top,
+       "t.txt:2:6: the line goes on past the right border: every line of the maze is 5 "
+       "characters wide, as its top line"},
       {top + cell + "+   +\n", "t.txt:3:2: expected '---': the border is closed"},
       {two + "|   x   |\n", "t.txt:2:5: expected '|' (a wall) or a blank (an opening), not 'x'"},
       {two + "|       |\n+---+ - +\n",
