@@ -1,5 +1,8 @@
 #include "commands.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -32,9 +35,24 @@ Result<Maze> loadLevel(const std::string& file) {
   return std::move(level->maze);
 }
 
-int writeLevel(const Maze& m, const std::string& output) {
+// Whether path is the file standard output writes to, as with -o /dev/stdout: a line printed
+// there would land in the level file.
+bool isStandardOutput(const std::string& path) {
+  struct stat file, out;
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         file.st_dev == out.st_dev && file.st_ino == out.st_ino;
+}
+
+// Writes m to output, then says what was written in one line: the file, the side, `more` (the
+// seed of a random level), the flags and the bombs.
+int writeLevel(const Maze& m, const std::string& output, const std::string& more = "") {
   const auto written = writeBytes(output, encodeLevel(m, static_cast<std::uint32_t>(m.all_flags)));
-  return written ? EXIT_DONE : fail(written.why());
+  if (!written) return fail(written.why());
+  if (isStandardOutput(output)) return EXIT_DONE;
+  std::cout << output << ": side " << m.rows << ", " << more
+            << counted(cellsHolding(m, FLAG), "flag") << ", "
+            << counted(cellsHolding(m, BOMB), "bomb") << '\n';
+  return EXIT_DONE;
 }
 
 }  // namespace
@@ -98,11 +116,7 @@ int flagOfLevel(const std::string& file) {
 
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output) {
   const RandomLevel level = randomMaze(size, seed);
-  if (const int status = writeLevel(level.maze, output); status != EXIT_DONE) return status;
-  std::cout << output << ": side " << size << ", seed " << seed << ", "
-            << counted(level.placement.flags, "flag") << ", "
-            << counted(level.placement.bombs, "bomb") << '\n';
-  return EXIT_DONE;
+  return writeLevel(level.maze, output, "seed " + std::to_string(seed) + ", ");
 }
 
 int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,

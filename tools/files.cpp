@@ -60,14 +60,17 @@ mode_t newFileMode() {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(targetOf(path)) {
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  // Asked of the path itself, since the kernel follows links that name no path, as
+  // /dev/stdout does when it is a pipe.
   struct stat old;
-  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) fail("open");
     return;
   }
+  target_ = targetOf(path);
   const std::filesystem::path target(target_);
   temporary_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);

@@ -1,15 +1,13 @@
 // trapwalk-level: authoring, checking, solving and making level files for trapwalk. This file
-// reads the command line; commands.cpp does the work.
-#include <algorithm>
+// holds the help texts and picks the command; command_line.cpp reads the arguments, commands.cpp
+// does the work.
 #include <climits>
 #include <iostream>
-#include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "level_file.hpp"
 #include "random_source.hpp"
@@ -30,6 +28,7 @@ constexpr std::string_view EXIT_STATUSES =
 constexpr std::string_view TOOL_HELP =
     "Usage: trapwalk-level COMMAND ARGUMENTS...\n"
     "       trapwalk-level COMMAND --help\n"
+    "       trapwalk-level -V | --version\n"
     "\n"
     "Authors, checks, solves and draws trapwalk level files.\n"
     "\n"
@@ -42,6 +41,13 @@ constexpr std::string_view TOOL_HELP =
     "  random --size N [--seed S] -o OUT.lvl   make a level as the game makes random mazes\n"
     "  render FILE.lvl -o OUT.svg [--contents] [--solution] [--cell PIXELS]\n"
     "                                          draw the level as an SVG picture\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                              show this help, or after COMMAND its own\n"
+    "  -V, --version                           show the version\n"
+    "\n"
+    "Options may come before or after a command's file; a value follows its option or is\n"
+    "joined to it (--size=8); '--' ends the options.\n"
     "\n";
 
 constexpr std::string_view BUILD_HELP =
@@ -60,7 +66,8 @@ constexpr std::string_view BUILD_HELP =
     "\n"
     "The maze is square, its border is closed, and the player starts at the top left. Lines\n"
     "that start with '#' before or after the maze are comments. The level's flag count is the\n"
-    "number of flag cells. A malformed SRC is reported as SRC:line:column: reason.\n"
+    "number of flag cells. A malformed SRC is reported as SRC:line:column: reason; once\n"
+    "OUT.lvl is written, one line says so, with the side and the flags and bombs it holds.\n"
     "\n";
 
 constexpr std::string_view SHOW_HELP =
@@ -82,8 +89,11 @@ constexpr std::string_view CHECK_HELP =
     "  - a level without flags (a game on it ends only on a bomb)\n"
     "  - a start cell (0, 0) that does not hold SPACE\n"
     "  - cells with unusual codes (neither SPACE, FLAG nor BOMB)\n"
-    "  - flags that cannot be reached from (0, 0) without stepping on a bomb\n"
-    "A level without warnings gets one 'ok' line.\n"
+    "  - flags that no game collects, each with its cause: walled off (no way leads there),\n"
+    "    behind a bomb (every way steps on one), or beyond the last flag (every way collects\n"
+    "    the level's flag count first, and the game has ended)\n"
+    "Of each kind of cell, the first 10 are named and one line counts the rest. A level\n"
+    "without warnings gets one 'ok' line.\n"
     "\n";
 
 constexpr std::string_view SOLVE_HELP =
@@ -95,7 +105,8 @@ constexpr std::string_view SOLVE_HELP =
     "\n"
     "  (printf 'y\\n4\\n'; trapwalk-level solve level2.lvl) | ./trapwalk\n"
     "\n"
-    "When no walk wins the level, says why on standard error.\n"
+    "When no walk wins the level, says why on standard error: the flag count, or the first\n"
+    "flag that no game collects and why (as check names it).\n"
     "\n";
 
 constexpr std::string_view FLAG_HELP =
@@ -134,30 +145,13 @@ constexpr std::string_view RENDER_HELP =
     "picture of about 50 MB, 190 MB with --contents and --solution, that a browser opens.\n"
     "\n";
 
-struct Args {
-  std::vector<std::string> files;
-  std::map<std::string, std::string, std::less<>> options;  // a switch has an empty value
-
-  bool has(std::string_view option) const { return options.find(option) != options.end(); }
-};
-
-struct Command {
-  std::string_view name;
-  std::string_view help;
-  std::string_view file;                   // what its one file argument is, or empty for none
-  std::vector<std::string_view> options;   // options that take a value, all required
-  std::vector<std::string_view> optional;  // options that take a value, but may be left out
-  std::vector<std::string_view> switches;  // options that take no value
-  int (*run)(const Args&);
-};
-
 int usage(std::string_view command, const std::string& what) {
   std::cerr << "trapwalk-level " << command << ": " << what << " (see trapwalk-level " << command
             << " --help)\n";
   return EXIT_USAGE;
 }
 
-int runRandom(const Args& args) {
+int runRandom(const CommandArgs& args) {
   const auto size = wholeNumber(args.options.at("--size"), 1, MAX_LEVEL_SIDE);
   if (!size) return usage("random", "--size must be a whole number from 1 to 4096");
   std::int64_t seed = clockSeed();
@@ -169,7 +163,7 @@ int runRandom(const Args& args) {
   return randomLevel(*size, seed, args.options.at("-o"));
 }
 
-int runRender(const Args& args) {
+int runRender(const CommandArgs& args) {
   RenderOptions options;
   if (auto given = args.options.find("--cell"); given != args.options.end()) {
     const auto cell = wholeNumber(given->second, MIN_CELL, MAX_CELL);
@@ -177,126 +171,82 @@ int runRender(const Args& args) {
     options.cell = static_cast<int>(*cell);
   }
   options.contents = args.has("--contents");
-  return renderLevelFile(args.files[0], args.options.at("-o"), options, args.has("--solution"));
+  return renderLevelFile(args.file, args.options.at("-o"), options, args.has("--solution"));
 }
 
+struct Command {
+  CommandRule rule;
+  std::string_view help;
+  int (*run)(const CommandArgs&);
+};
+
 const Command COMMANDS[] = {
-    {"build",
+    {{"build", "SRC", {{"-o", true, true, "OUT.lvl"}}},
      BUILD_HELP,
-     "SRC",
-     {"-o"},
-     {},
-     {},
-     [](const Args& a) { return buildLevel(a.files[0], a.options.at("-o")); }},
-    {"show",
-     SHOW_HELP,
-     "FILE.lvl",
-     {},
-     {},
-     {},
-     [](const Args& a) { return showLevel(a.files[0]); }},
-    {"check",
+     [](const CommandArgs& a) { return buildLevel(a.file, a.options.at("-o")); }},
+    {{"show", "FILE.lvl", {}}, SHOW_HELP, [](const CommandArgs& a) { return showLevel(a.file); }},
+    {{"check", "FILE.lvl", {}},
      CHECK_HELP,
-     "FILE.lvl",
-     {},
-     {},
-     {},
-     [](const Args& a) { return checkLevel(a.files[0]); }},
-    {"solve",
+     [](const CommandArgs& a) { return checkLevel(a.file); }},
+    {{"solve", "FILE.lvl", {}},
      SOLVE_HELP,
-     "FILE.lvl",
-     {},
-     {},
-     {},
-     [](const Args& a) { return solveLevelFile(a.files[0]); }},
-    {"flag",
-     FLAG_HELP,
-     "FILE.lvl",
-     {},
-     {},
-     {},
-     [](const Args& a) { return flagOfLevel(a.files[0]); }},
-    {"random", RANDOM_HELP, "", {"--size", "-o"}, {"--seed"}, {}, runRandom},
-    {"render",
+     [](const CommandArgs& a) { return solveLevelFile(a.file); }},
+    {{"flag", "FILE.lvl", {}}, FLAG_HELP, [](const CommandArgs& a) { return flagOfLevel(a.file); }},
+    {{"random",
+      "",
+      {{"--size", true, true, "N"}, {"--seed", true, false, "S"}, {"-o", true, true, "OUT.lvl"}}},
+     RANDOM_HELP,
+     runRandom},
+    {{"render",
+      "FILE.lvl",
+      {{"-o", true, true, "OUT.svg"},
+       {"--cell", true, false, "PIXELS"},
+       {"--contents", false, false, ""},
+       {"--solution", false, false, ""}}},
      RENDER_HELP,
-     "FILE.lvl",
-     {"-o"},
-     {"--cell"},
-     {"--contents", "--solution"},
      runRender},
 };
 
-// What a required option's value is called in the line that says it is missing.
-std::string optionValueName(const Command& command, std::string_view option) {
-  if (option == "-o") return command.name == "render" ? "OUT.svg" : "OUT.lvl";
-  return "N";
-}
-
-bool listed(const std::vector<std::string_view>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The arguments of command; on a wrong command line, what is wrong.
-Result<Args> parse(const Command& command, std::span<const std::string> args) {
-  Args out;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (listed(command.options, arg) || listed(command.optional, arg)) {
-      if (k + 1 == args.size()) return Failure{"option " + arg + " needs a value"};
-      if (!out.options.emplace(arg, args[++k]).second)
-        return Failure{"option " + arg + " given twice"};
-    } else if (listed(command.switches, arg)) {
-      if (!out.options.emplace(arg, "").second) return Failure{"option " + arg + " given twice"};
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Failure{"unknown option '" + arg + "'"};
-    } else {
-      out.files.push_back(arg);
-    }
-  }
-  const std::size_t files = command.file.empty() ? 0 : 1;
-  if (out.files.size() > files) return Failure{"unexpected argument '" + out.files[files] + "'"};
-  if (out.files.size() < files) return Failure{"missing " + std::string(command.file)};
-  for (const std::string_view option : command.options)
-    if (!out.has(option))
-      return Failure{"missing " + std::string(option) + " " + optionValueName(command, option)};
-  return out;
-}
-
-bool asksForHelp(std::span<const std::string> args) {
-  return std::any_of(args.begin(), args.end(),
-                     [](const std::string& a) { return a == "--help" || a == "-h"; });
-}
-
-int runTool(std::span<const std::string> args) {
-  if (args.empty()) {
-    std::cerr << "trapwalk-level: missing COMMAND (see trapwalk-level --help)\n";
-    return EXIT_USAGE;
-  }
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::cout << TOOL_HELP << EXIT_STATUSES;
-    return EXIT_DONE;
-  }
+int runCommand(std::span<char*> argv) {
+  const std::string_view name = argv[0];
   for (const Command& command : COMMANDS) {
-    if (command.name != args[0]) continue;
-    const auto rest = args.subspan(1);
-    if (asksForHelp(rest)) {
+    if (command.rule.name != name) continue;
+    const Result<CommandArgs> args = readCommandArgs(command.rule, argv);
+    if (!args) return usage(name, args.why());
+    if (args->help) {
       std::cout << command.help << EXIT_STATUSES;
       return EXIT_DONE;
     }
-    const Result<Args> parsed = parse(command, rest);
-    if (!parsed) return usage(command.name, parsed.why());
-    return command.run(*parsed);
+    return command.run(*args);
   }
-  std::cerr << "trapwalk-level: unknown command '" << args[0] << "' (see trapwalk-level --help)\n";
+  std::cerr << "trapwalk-level: unknown command '" << name << "' (see trapwalk-level --help)\n";
   return EXIT_USAGE;
+}
+
+int runTool(std::span<char*> argv) {
+  const Result<ToolArgs> tool = readToolArgs(argv);
+  if (!tool) {
+    std::cerr << "trapwalk-level: " << tool.why() << " (see trapwalk-level --help)\n";
+    return EXIT_USAGE;
+  }
+  switch (tool->action) {
+    case ToolAction::Help:
+      std::cout << TOOL_HELP << EXIT_STATUSES;
+      return EXIT_DONE;
+    case ToolAction::Version:
+      std::cout << "trapwalk-level " << TRAPWALK_VERSION << '\n';
+      return EXIT_DONE;
+    case ToolAction::Command:
+      break;
+  }
+  return runCommand(argv.subspan(tool->command));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = runTool(args);
+  const int status = runTool(std::span<char*>(argv, static_cast<std::size_t>(argc)));
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "trapwalk-level: cannot write standard output\n";

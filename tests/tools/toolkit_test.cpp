@@ -12,6 +12,7 @@
 #include "flag_token.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "render.hpp"
 #include "svg_reader.hpp"
 #include "text_form.hpp"
 
@@ -113,6 +114,206 @@ TEST_F(ToolkitTest, SummariesCountInWords) {
   const RunResult calm = tool({"check", "calm.lvl"});
   EXPECT_EQ(calm.out, "calm.lvl: ok: side 2, 1 flag, 0 bombs; every flag can be collected\n");
   EXPECT_EQ(calm.status, 0);
+  const std::pair<std::string, std::string> built[] = {
+      {"+---+---+\n"
+       "|     F |\n"
+       "+---+   +\n"
+       "| B     |\n"
+       "+---+---+\n",
+       "b.lvl: side 2, 1 flag, 1 bomb\n"},
+      {"+---+---+---+\n"
+       "| B   F   B |\n"
+       "+   +---+---+\n"
+       "| F   F     |\n"
+       "+---+---+---+\n"
+       "|           |\n"
+       "+---+---+---+\n",
+       "b.lvl: side 3, 3 flags, 2 bombs\n"},
+      {"+---+\n|   |\n+---+\n", "b.lvl: side 1, 0 flags, 0 bombs\n"},
+  };
+  for (const auto& [text, line] : built) {
+    write("b.txt", text);
+    const RunResult r = tool({"build", "b.txt", "-o", "b.lvl"});
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// A level written to standard output is the whole of it: no line on what was written joins it,
+// and a pipe is written in place, as it cannot be replaced.
+TEST_F(ToolkitTest, ALevelOrPictureWrittenToStandardOutputIsAllItHolds) {
+  const std::string text = "+---+---+\n|     F |\n+---+   +\n|       |\n+---+---+\n";
+  write("t.txt", text);
+  ASSERT_EQ(tool({"build", "t.txt", "-o", "t.lvl"}).status, 0);
+  const RunResult built = tool({"build", "t.txt", "-o", "/dev/stdout"});
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, read("t.lvl"));
+  ASSERT_EQ(tool({"random", "--size", "5", "--seed", "9", "-o", "r.lvl"}).status, 0);
+  const RunResult random = tool({"random", "--size", "5", "--seed", "9", "-o", "/dev/stdout"});
+  EXPECT_EQ(random.status, 0) << random.err;
+  EXPECT_EQ(random.out, read("r.lvl"));
+  const RunResult picture = tool({"render", "t.lvl", "-o", "/dev/stdout"});
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_EQ(readSvg(picture.out).error, "");
+}
+
+// A file that is not a level is refused by every command that reads one with the line the game
+// gives, and the same status.
+TEST_F(ToolkitTest, TheGameAndTheToolkitRefuseAFileThatIsNoLevelAlike) {
+  const std::string text_form = "# mine\n+---+---+\n|   | F |\n+---+   +\n|       |\n+---+---+\n";
+  write("mine.txt", text_form);
+  write("empty.lvl", "");
+  write("notes.lvl", "a shopping list, nothing more\n");
+  write("short.lvl", std::string("\x01\x02", 2));
+  writeFile(dir_ + "/huge.lvl", levelFile(5000, 5000, 1, {}));
+  const std::pair<std::string, std::string> files[] = {
+      {"mine.txt",
+       "mine.txt: this is a level's text form, not a level file: make one with trapwalk-level "
+       "build\n"},
+      {"empty.lvl", "empty.lvl: the file is empty, not a level file\n"},
+      {"notes.lvl", "notes.lvl: the file is text, not a level this game can play\n"},
+      {"short.lvl",
+       "short.lvl: the file is 2 bytes long, shorter than the 32-byte header of a "
+       "level file\n"},
+      {"huge.lvl",
+       "huge.lvl: the file is not a level this game can play: its header counts more "
+       "rows or columns than the largest side, 4096\n"},
+  };
+  for (const auto& [file, line] : files) {
+    const RunResult game = runWith("", dir_, TRAPWALK_BIN, {file});
+    EXPECT_EQ(game.err, line);
+    EXPECT_EQ(game.out, "");
+    EXPECT_EQ(game.status, 2);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", file},
+                                                 {"check", file},
+                                                 {"solve", file},
+                                                 {"flag", file},
+                                                 {"render", file, "-o", "x.svg"}}) {
+      const RunResult r = tool(args);
+      EXPECT_EQ(r.err, line) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.status, 2) << args[0];
+    }
+  }
+}
+
+// Every option of the command line at its documented bounds: the bound itself is taken, one past
+// it is refused with its rule, and no value is half read.
+TEST_F(ToolkitTest, OptionsAtTheirBounds) {
+  writeLevel("calm.lvl", "+---+---+\n|     F |\n+---+---+\n|       |\n+---+---+\n", 1);
+  const std::string size_rule =
+      "trapwalk-level random: --size must be a whole number from 1 to "
+      "4096 (see trapwalk-level random --help)\n";
+  const std::string seed_rule =
+      "trapwalk-level random: --seed must be a signed 64-bit whole "
+      "number (see trapwalk-level random --help)\n";
+  const std::string cell_rule =
+      "trapwalk-level render: --cell must be a whole number from 2 to "
+      "256 (see trapwalk-level render --help)\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"random", "--size", "1", "--seed", "0", "-o", "r.lvl"}, 0, ""},
+      {{"random", "--size", "0", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "-1", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "4097", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", " 5", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "+5", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "5 ", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "0x10", "-o", "r.lvl"}, 64, size_rule},
+      {{"random", "--size", "99999999999999999999", "-o", "r.lvl"}, 64, size_rule},
+      // The largest side passes: the seed is what is refused, before anything is carved.
+      {{"random", "--size", "4096", "--seed", "x", "-o", "r.lvl"}, 64, seed_rule},
+      {{"random", "--size", "1", "--seed", "-9223372036854775808", "-o", "r.lvl"}, 0, ""},
+      {{"random", "--size", "1", "--seed", "9223372036854775807", "-o", "r.lvl"}, 0, ""},
+      {{"random", "--size", "1", "--seed", "9223372036854775808", "-o", "r.lvl"}, 64, seed_rule},
+      {{"random", "--size", "1", "--seed", "-9223372036854775809", "-o", "r.lvl"}, 64, seed_rule},
+      {{"random", "--size", "1", "--seed", "1.5", "-o", "r.lvl"}, 64, seed_rule},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "2"}, 0, ""},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "256"}, 0, ""},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "1"}, 64, cell_rule},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "257"}, 64, cell_rule},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "0"}, 64, cell_rule},
+      {{"render", "calm.lvl", "-o", "x.svg", "--cell", "24px"}, 64, cell_rule},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& arg : c.args) what += arg + " ";
+    const RunResult r = tool(c.args);
+    EXPECT_EQ(r.status, c.status) << what << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(r.err, c.err) << what;
+      EXPECT_EQ(r.out, "") << what;
+    }
+  }
+  // The seeds at the bounds are the seeds asked for, and the sides the picture's.
+  EXPECT_EQ(tool({"random", "--size", "1", "--seed", "9223372036854775807", "-o", "r.lvl"}).out,
+            "r.lvl: side 1, seed 9223372036854775807, 0 flags, 0 bombs\n");
+  EXPECT_EQ(tool({"random", "--size", "1", "--seed", "-9223372036854775808", "-o", "r.lvl"}).out,
+            "r.lvl: side 1, seed -9223372036854775808, 0 flags, 0 bombs\n");
+  const Maze calm = levelFromText("+---+---+\n|     F |\n+---+---+\n|       |\n+---+---+\n");
+  for (const int cell : {MIN_CELL, MAX_CELL}) {
+    ASSERT_EQ(tool({"render", "calm.lvl", "-o", "x.svg", "--cell", std::to_string(cell)}).status,
+              0);
+    std::string drawn;
+    RenderOptions options;
+    options.cell = cell;
+    renderLevel(calm, options, [&](std::string_view piece) { drawn += piece; });
+    EXPECT_EQ(read("x.svg"), drawn) << cell;
+  }
+}
+
+// getopt_long's forms: options before, between and after the file, values joined to their
+// option, "--" before a file that starts with a dash, abbreviations that name one option.
+TEST_F(ToolkitTest, OptionsInEveryFormGetoptLongTakes) {
+  write("t.txt", "+---+---+\n|     F |\n+---+   +\n|       |\n+---+---+\n");
+  write("-t.txt", "+---+---+\n|     F |\n+---+   +\n|       |\n+---+---+\n");
+  ASSERT_EQ(tool({"build", "t.txt", "-o", "a.lvl"}).status, 0);
+  const std::vector<std::string> forms[] = {
+      {"build", "-o", "b.lvl", "t.txt"},
+      {"build", "-ob.lvl", "t.txt"},
+      {"build", "-o", "b.lvl", "--", "-t.txt"},
+  };
+  for (const std::vector<std::string>& args : forms) {
+    std::filesystem::remove(dir_ + "/b.lvl");
+    const RunResult r = tool(args);
+    EXPECT_EQ(r.status, 0) << args[1] << " " << r.err;
+    EXPECT_EQ(read("b.lvl"), read("a.lvl")) << args[1];
+  }
+  ASSERT_EQ(tool({"random", "--size", "7", "--seed", "3", "-o", "a.lvl"}).status, 0);
+  const std::vector<std::string> random_forms[] = {
+      {"random", "--size=7", "--seed=3", "-o", "b.lvl"},
+      {"random", "-o", "b.lvl", "--seed", "3", "--size", "7"},
+      {"random", "--si", "7", "--se=3", "-ob.lvl"},
+      {"random", "--seed=-3", "--seed", "3", "--size", "7", "-o", "b.lvl"},
+  };
+  for (std::size_t k = 0; k < std::size(random_forms); ++k) {
+    std::filesystem::remove(dir_ + "/b.lvl");
+    const RunResult r = tool(random_forms[k]);
+    if (k == 3) {  // given twice, even with another value
+      EXPECT_EQ(r.status, 64);
+      EXPECT_EQ(r.err,
+                "trapwalk-level random: option --seed given twice (see trapwalk-level "
+                "random --help)\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << k << ": " << r.err;
+    EXPECT_EQ(read("b.lvl"), read("a.lvl")) << k;
+  }
+}
+
+TEST_F(ToolkitTest, VersionIsTheProjects) {
+  for (const std::string option : {"--version", "-V"}) {
+    const RunResult r = tool({option});
+    EXPECT_EQ(r.out, std::string("trapwalk-level ") + TRAPWALK_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
@@ -224,7 +425,30 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
        64,
        "trapwalk-level render: unknown option '--solutions'",
        ""},
+      {{"render", "blocked.lvl", "-o", "x.svg", "--contents=yes"},
+       64,
+       "trapwalk-level render: option --contents takes no value",
+       ""},
+      {{"render", "blocked.lvl", "-x", "x.svg"},
+       64,
+       "trapwalk-level render: unknown option '-x'",
+       ""},
+      {{"render", "blocked.lvl", "-o"}, 64, "trapwalk-level render: option -o needs a value", ""},
+      {{"random", "--s", "3", "-o", "r.lvl"},
+       64,
+       "trapwalk-level random: option '--s' is ambiguous: --size or --seed",
+       ""},
+      {{"random", "--size", "3", "-o", "r.lvl", "extra"},
+       64,
+       "trapwalk-level random: unexpected argument 'extra'",
+       ""},
+      {{"random", "-o", "r.lvl"}, 64, "trapwalk-level random: missing --size N", ""},
+      {{"random", "--size", "3"}, 64, "trapwalk-level random: missing -o OUT.lvl", ""},
+      {{"build", "a.txt"}, 64, "trapwalk-level build: missing -o OUT.lvl", ""},
+      {{"show", "--size", "3", "x.lvl"}, 64, "trapwalk-level show: unknown option '--size'", ""},
       {{"mend", "x.lvl"}, 64, "trapwalk-level: unknown command 'mend'", ""},
+      {{"--mend"}, 64, "trapwalk-level: unknown option '--mend'", ""},
+      {{"-q", "show", "x.lvl"}, 64, "trapwalk-level: unknown option '-q'", ""},
       {{}, 64, "trapwalk-level: missing COMMAND", ""},
   };
   for (const Case& c : cases) {
@@ -323,6 +547,7 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
       "+---+---+\n";
   writeLevel("calm.lvl", calm, 1);
   writeLevel("miscounted.lvl", calm, 2);
+  write("calm.txt", calm);
   const std::vector<std::string> commands[] = {
       {"show", "calm.lvl"},
       {"check", "calm.lvl"},
@@ -331,6 +556,8 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
       {"flag", "calm.lvl"},
       {"random", "--size", "3", "--seed", "7", "-o", "r.lvl"},
       {"--help"},
+      {"--version"},
+      {"build", "calm.txt", "-o", "b.lvl"},  // its one line on what it wrote
       {"build", "--help"},
       {"show", "--help"},
       {"check", "--help"},
@@ -348,6 +575,7 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
   }
 }
 
+// -h or --help anywhere after a command gives its help, even beside a wrong argument.
 TEST_F(ToolkitTest, EveryCommandHasHelp) {
   for (const std::string command :
        {"build", "show", "check", "solve", "flag", "random", "render"}) {
@@ -355,8 +583,18 @@ TEST_F(ToolkitTest, EveryCommandHasHelp) {
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind("Usage: trapwalk-level " + command + " ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << command;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{command, "-h"}, {command, "x.lvl", "--bogus", "--help"}}) {
+      const RunResult again = tool(args);
+      EXPECT_EQ(again.out, r.out) << args.back();
+      EXPECT_EQ(again.status, 0) << args.back();
+    }
   }
-  EXPECT_EQ(tool({"--help"}).status, 0);
+  for (const std::string option : {"--help", "-h"}) {
+    const RunResult r = tool({option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: trapwalk-level COMMAND ARGUMENTS...\n", 0), 0u) << r.out;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "command_line.hpp"
+
+#include <getopt.h>
+
+namespace {
+
+// getopt_long's code for an option: its letter for a short one, 256 up for the long ones.
+constexpr int HELP = 'h', LONG_OPTIONS = 256;
+
+int codeOf(const CommandRule& rule, std::size_t k) {
+  const std::string_view name = rule.options[k].name;
+  return name.size() == 2 ? name[1] : LONG_OPTIONS + static_cast<int>(k);
+}
+
+// The long options that `arg` ("--s", "--s=3") abbreviates, as getopt_long takes them.
+std::vector<std::string> abbreviated(const std::string& arg, const option* longs) {
+  const std::string given = arg.substr(2, arg.find('=') - 2);
+  std::vector<std::string> names;
+  for (const option* o = longs; o->name != nullptr; ++o)
+    if (std::string_view(o->name).starts_with(given)) names.push_back(std::string("--") + o->name);
+  return names;
+}
+
+// What getopt_long refused, named as the user wrote it: the argument it stopped at.
+std::string refusal(int code, std::span<char*> argv, const std::string& known,
+                    const option* longs) {
+  const std::size_t at = static_cast<std::size_t>(optind) - 1;
+  const std::string arg = at < argv.size() ? argv[at] : "";
+  if (code == ':') return "option " + known + " needs a value";
+  if (!known.empty() && arg.starts_with("--")) return "option " + known + " takes no value";
+  if (arg.starts_with("--")) {
+    if (const auto names = abbreviated(arg, longs); names.size() > 1)
+      return "option '" + arg.substr(0, arg.find('=')) + "' is ambiguous: " + names[0] + " or " +
+             names[1];
+  }
+  if (optopt != 0 && optopt < LONG_OPTIONS && !arg.starts_with("--"))
+    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  return "unknown option '" + arg.substr(0, arg.find('=')) + "'";
+}
+
+// The option getopt_long's optopt names, or empty for one it does not know.
+std::string knownOption(const CommandRule& rule) {
+  for (std::size_t k = 0; k < rule.options.size(); ++k)
+    if (codeOf(rule, k) == optopt) return std::string(rule.options[k].name);
+  return "";
+}
+
+Result<Done> complete(const CommandRule& rule, const CommandArgs& args,
+                      const std::vector<std::string>& files) {
+  const std::size_t wanted = rule.file.empty() ? 0 : 1;
+  if (files.size() > wanted) return Failure{"unexpected argument '" + files[wanted] + "'"};
+  if (files.size() < wanted) return Failure{"missing " + std::string(rule.file)};
+  for (const OptionRule& option : rule.options)
+    if (option.required && !args.has(option.name))
+      return Failure{"missing " + std::string(option.name) + " " + std::string(option.value_name)};
+  return Done{};
+}
+
+}  // namespace
+
+Result<CommandArgs> readCommandArgs(const CommandRule& rule, std::span<char*> argv) {
+  std::string shorts = ":h";
+  std::vector<option> longs = {{"help", no_argument, nullptr, HELP}};
+  for (std::size_t k = 0; k < rule.options.size(); ++k) {
+    const OptionRule& o = rule.options[k];
+    const int has_arg = o.takes_value ? required_argument : no_argument;
+    if (o.name.size() == 2)
+      shorts += std::string(1, o.name[1]) + (o.takes_value ? ":" : "");
+    else
+      longs.push_back({o.name.data() + 2, has_arg, nullptr, codeOf(rule, k)});
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+
+  CommandArgs args;
+  std::optional<std::string> wrong;
+  // getopt_long keeps its place in globals: start it afresh, and quietly, since the messages
+  // are the toolkit's own.
+  optind = 0;
+  opterr = 0;
+  const int argc = static_cast<int>(argv.size());
+  for (int code;
+       (code = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr)) != -1;) {
+    if (code == HELP) {
+      args.help = true;
+      continue;
+    }
+    if (code == '?' || code == ':') {
+      if (!wrong) wrong = refusal(code, argv, knownOption(rule), longs.data());
+      continue;
+    }
+    for (std::size_t k = 0; k < rule.options.size(); ++k) {
+      if (codeOf(rule, k) != code) continue;
+      const std::string name(rule.options[k].name);
+      if (!args.options.emplace(name, optarg ? optarg : "").second && !wrong)
+        wrong = "option " + name + " given twice";
+    }
+  }
+  if (args.help) return args;
+  if (wrong) return Failure{*wrong};
+  const std::vector<std::string> files(argv.begin() + optind, argv.end());
+  if (const auto done = complete(rule, args, files); !done) return Failure{done.why()};
+  if (!files.empty()) args.file = files[0];
+  return args;
+}
+
+Result<ToolArgs> readToolArgs(std::span<char*> argv) {
+  constexpr option LONGS[] = {{"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
+                              {nullptr, 0, nullptr, 0}};
+  optind = 0;
+  opterr = 0;
+  const int argc = static_cast<int>(argv.size());
+  // "+": the first argument that is not an option is the command, and what follows is its own.
+  for (int code; (code = getopt_long(argc, argv.data(), "+:hV", LONGS, nullptr)) != -1;) {
+    if (code == 'h') return ToolArgs{ToolAction::Help};
+    if (code == 'V') return ToolArgs{ToolAction::Version};
+    return Failure{refusal(code, argv, "", LONGS)};
+  }
+  if (optind >= argc) return Failure{"missing COMMAND"};
+  return ToolArgs{ToolAction::Command, static_cast<std::size_t>(optind)};
+}
