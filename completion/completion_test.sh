@@ -30,7 +30,8 @@ expect() {
   echo "'$1': got '$got', expected '$2'" >&2
   failed=1
 }
-expect "trapwalk-level " "--help build check flag random render show solve "
+expect "trapwalk-level " "--help --version build check flag random render show solve "
+expect "trapwalk-level --v" "--version "
 expect "trapwalk-level s" "show solve "
 expect "trapwalk-level r" "random render "
 expect "trapwalk-level render --" "--cell --contents --help --solution "

@@ -3,6 +3,8 @@
 #   man_test.sh lint PAGE             groff renders PAGE without a single warning
 #   man_test.sh options PAGE PROGRAM  every option and command PROGRAM --help names (and, for a
 #                                     program with commands, each COMMAND --help) is in PAGE
+#   man_test.sh version PAGE PROGRAM  the version in PAGE's title is the one PROGRAM --version
+#                                     prints, since the page is read as it is in the source tree
 set -eu
 
 lint() {
@@ -40,8 +42,19 @@ options() {
   return $missing
 }
 
+version() {
+  page=$1 program=$2
+  # .TH NAME SECTION DATE "trapwalk 1.1.0" ...: the fourth argument's last word.
+  shown=$(sed -n 's/^\.TH [^"]*"[^"]* \([^" ]*\)".*/\1/p' "$page")
+  built=$("$program" --version | sed -n '1s/.* //p')
+  [ -n "$shown" ] && [ "$shown" = "$built" ] && return 0
+  echo "$page shows version '$shown', $program --version says '$built'" >&2
+  return 1
+}
+
 case ${1:-} in
   lint) lint "$2" ;;
   options) options "$2" "$3" ;;
-  *) echo "usage: man_test.sh lint PAGE | options PAGE PROGRAM" >&2; exit 64 ;;
+  version) version "$2" "$3" ;;
+  *) echo "usage: man_test.sh lint PAGE | options PAGE PROGRAM | version PAGE PROGRAM" >&2; exit 64 ;;
 esac
