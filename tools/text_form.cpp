@@ -37,6 +37,13 @@ bool isBlankOrComment(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// Walls and corners stand at the cells' edges, in columns 1, 5, 9, ...: one found elsewhere is
+// most often a line with a character too many or too few before it.
+constexpr const char* OUT_OF_COLUMN_WALL =
+    "the wall '|' is out of its column: walls stand at the cells' edges, every fourth column";
+constexpr const char* OUT_OF_COLUMN_CORNER =
+    "the corner '+' is out of its column: corners stand at the cells' edges, every fourth column";
+
 // A mark of a flag or a bomb written beside the middle of its cell.
 std::string outOfColumn(char mark) {
   return "the mark " + quoted(mark) +
@@ -62,6 +69,7 @@ Check cellContent(std::string_view inside, std::size_t column, std::uint8_t& cod
   }
   const std::size_t k = inside.find_first_not_of(' ');
   const char mark = inside[k];
+  if (mark == '|') return Problem{column + k, OUT_OF_COLUMN_WALL};
   if (mark == '#')
     return Problem{column + k,
                    "the code mark is out of its column: '#hh' fills the cell, from "
@@ -105,6 +113,7 @@ Check wallLine(std::string_view line, Maze& m, std::int64_t r) {
     const bool wall = side == "---";
     if (!wall && (border || side != "   ")) {
       const std::size_t bad = side.find_first_not_of(border || side[0] == '-' ? '-' : ' ');
+      if (side[bad] == '+') return Problem{at + 2 + bad, OUT_OF_COLUMN_CORNER};
       return Problem{at + 2 + bad, border ? "expected '---': the border is closed"
                                           : "expected '---' (a wall) or three blanks (an opening)"};
     }
@@ -124,9 +133,12 @@ Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
       return Problem{at + 1,
                      border ? "expected '|': the border is closed, not " + quoted(side)
                             : "expected '|' (a wall) or a blank (an opening), not " + quoted(side)};
-    if (j == m.cols || at + 4 > line.size()) break;
+    if (j == m.cols) break;
     m.ver[r][j] = side == '|' ? VER_WALL : 0;
-    if (Check bad = cellContent(line.substr(at + 1, 3), at + 2, m.cell[r][j])) return bad;
+    // A cell cut off by the line's end is read as if blanks filled it, for what it shows.
+    std::string inside(line.substr(at + 1, 3));
+    inside.resize(3, ' ');
+    if (Check bad = cellContent(inside, at + 2, m.cell[r][j])) return bad;
     if (m.cell[r][j] == FLAG) ++m.all_flags;
   }
   return std::nullopt;
@@ -152,11 +164,7 @@ class Parser {
                             std::to_string(k));
       if (line_[0] == '#')
         return fail(1, "a comment inside the maze; comments go before or after it");
-      // What is wrong in the cells is told before a width it may have caused.
-      Check bad = tabIn(line_);
-      if (!bad) bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
-      if (!bad) bad = widthOf(line_, static_cast<std::size_t>(4 * n + 1));
-      if (bad) return fail(bad->column, bad->reason);
+      if (Check bad = mazeLine(m, k)) return fail(bad->column, bad->reason);
     }
     if (Check bad = trailingLines(n)) return fail(bad->column, bad->reason);
     return m;
@@ -178,6 +186,19 @@ class Parser {
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     return true;
+  }
+
+  // Line k of the maze's 2n + 1. What is wrong in its cells is told first, since it is often
+  // what made the line too long or too short, and the width with it when that is wrong too.
+  Check mazeLine(Maze& m, std::int64_t k) const {
+    if (Check tab = tabIn(line_)) return tab;
+    const auto width = static_cast<std::size_t>(4 * m.cols + 1);
+    Check bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
+    if (!bad) return widthOf(line_, width);
+    if (line_.size() != width)
+      bad->reason += "; the line is " + std::to_string(line_.size()) + " characters long, not " +
+                     std::to_string(width);
+    return bad;
   }
 
   bool skipBlankLines() {

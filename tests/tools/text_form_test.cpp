@@ -169,9 +169,15 @@ TEST(TextFormTest, SlipsOfTheAuthorAreNamedWhereTheyAre) {
        "t.txt:2:8: " + bomb_out},
       {"a flag in a wall's column", top + "|   F   |\n" + top + rest, "t.txt:2:5: " + flag_out},
       {"a flag one column late, the line one longer", top + "|      F |\n" + top + rest,
-       "t.txt:2:8: " + flag_out},
+       "t.txt:2:8: " + flag_out + "; the line is 10 characters long, not 9"},
       {"a flag one column early, the line one shorter", top + "|  F   |\n" + top + rest,
-       "t.txt:2:4: " + flag_out},
+       "t.txt:2:4: " + flag_out + "; the line is 8 characters long, not 9"},
+      {"a wall two columns early, the line two shorter", top + "|     |\n" + top + rest,
+       "t.txt:2:7: the wall '|' is out of its column: walls stand at the cells' edges, every "
+       "fourth column; the line is 7 characters long, not 9"},
+      {"a corner one column early", top + "|       |\n+---+--+\n" + rest,
+       "t.txt:3:8: the corner '+' is out of its column: corners stand at the cells' edges, every "
+       "fourth column; the line is 8 characters long, not 9"},
       {"a code mark one column late", top + "| #0a   |\n" + top + rest,
        "t.txt:2:3: the code mark is out of its column: '#hh' fills the cell, from its first "
        "column"},
