@@ -9,6 +9,7 @@
 #include "direction.hpp"
 #include "solver.hpp"
 #include "svg_reader.hpp"
+#include "svg_writer.hpp"
 
 namespace {
 
@@ -287,6 +288,61 @@ TEST(RenderTest, AFewBytesPerCellWrittenAMegabyteAtATime) {
         << bytes << " bytes, contents " << c.options.contents << ", walk " << !!c.options.walk;
     EXPECT_GE(pieces, bytes >> 20);
     EXPECT_LT(largest, (1u << 20) + 4096);
+  }
+}
+
+// A path is cut into elements of PATH_COMMANDS commands at most: exactly that many stay one
+// element, one more starts a second at the pen's place, and the elements drawn one after the
+// other are the path. An element of markers ends with a line of length 0, which adds no command.
+TEST(RenderTest, LongPathsAreCutEveryPathCommandsCommands) {
+  constexpr int MOST = CellPath::PATH_COMMANDS;
+  struct Case {
+    int lines;
+    bool marks;
+    std::size_t elements;
+  };
+  const Case cases[] = {
+      {MOST - 1, false, 1},     {MOST, false, 1}, {MOST + 1, false, 2}, {2 * MOST, false, 2},
+      {2 * MOST + 1, false, 3}, {MOST, true, 1},  {MOST + 1, true, 2},
+  };
+  for (const Case& c : cases) {
+    std::string svg;
+    std::vector<Point> drawn{{5, 7}};
+    {
+      SvgWriter out([&svg](std::string_view piece) { svg += piece; });
+      CellPath path(out, c.marks);
+      path.moveTo(5, 7);
+      for (int k = 0; k < c.lines; ++k) {
+        Point next = drawn.back();
+        (k % 2 == 0 ? next.x : next.y) += 1;
+        path.lineTo(next.x, next.y);
+        drawn.push_back(next);
+      }
+      path.end();
+      out.finish();
+    }
+    const std::string what = std::to_string(c.lines) + (c.marks ? " marks" : " lines");
+    const SvgPicture picture = readSvg("<svg>" + svg + "</svg>");
+    ASSERT_EQ(picture.error, "") << what;
+    const std::vector<std::string>& elements = picture.paths.begin()->second;
+    ASSERT_EQ(elements.size(), c.elements) << what;
+    std::vector<Point> joined;
+    for (const std::string& d : elements) {
+      const std::vector<std::vector<Point>> lines = polylines(d);
+      ASSERT_EQ(lines.size(), 1u) << what << ": " << d.substr(0, 40);
+      std::vector<Point> points = lines[0];
+      if (c.marks) {
+        EXPECT_EQ(d.substr(d.size() - 2), "h0") << what;
+        points.pop_back();
+      }
+      EXPECT_LE(points.size(), static_cast<std::size_t>(MOST) + 1) << what;
+      if (!joined.empty()) {
+        EXPECT_EQ(points.front(), joined.back()) << what;
+        points.erase(points.begin());
+      }
+      joined.insert(joined.end(), points.begin(), points.end());
+    }
+    EXPECT_EQ(joined, drawn) << what;
   }
 }
 

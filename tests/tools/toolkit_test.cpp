@@ -13,6 +13,7 @@
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
 #include "render.hpp"
+#include "solver.hpp"
 #include "svg_reader.hpp"
 #include "text_form.hpp"
 
@@ -305,6 +306,22 @@ TEST_F(ToolkitTest, OptionsInEveryFormGetoptLongTakes) {
     EXPECT_EQ(r.status, 0) << k << ": " << r.err;
     EXPECT_EQ(read("b.lvl"), read("a.lvl")) << k;
   }
+}
+
+// A walk far longer than the pieces solve prints it in comes out whole, one step a line.
+TEST_F(ToolkitTest, SolvePrintsAWalkOfManyPiecesWhole) {
+  ASSERT_EQ(tool({"random", "--size", "300", "--seed", "11", "-o", "big.lvl"}).status, 0);
+  const Result<Level> level = readLevelFile(dir_ + "/big.lvl");
+  ASSERT_TRUE(level) << level.why();
+  const Result<std::string> walk = solveLevel(level->maze);
+  ASSERT_TRUE(walk) << walk.why();
+  std::string lines;
+  for (const char step : *walk) lines += std::string(1, step) + "\n";
+  ASSERT_GT(lines.size(), 2u << 16);
+  const RunResult r = tool({"solve", "big.lvl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.size(), lines.size());
+  EXPECT_TRUE(r.out == lines);
 }
 
 TEST_F(ToolkitTest, VersionIsTheProjects) {
