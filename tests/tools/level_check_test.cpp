@@ -197,17 +197,17 @@ TEST(LevelCheckTest, NamesWhyAFlagIsNotCollected) {
            closed3,
        1,
        {countBelowCells(1, 2)}},
-      // The start cell's flag is lost, not collected: the flag behind it does not lie beyond.
-      {"a flag on the start cell before another",
-       "+---+---+\n"
-       "| F   F |\n"
-       "+---+---+\n"
-       "|       |\n"
-       "+---+---+\n",
+      // The start cell's flag is lost, not collected: only the flag behind the next lies beyond.
+      {"a flag on the start cell before two others",
+       "+---+---+---+\n"
+       "| F   F   F |\n"
+       "+---+---+---+\n" +
+           closed3 + closed3,
        1,
-       {countBelowCells(1, 2),
+       {countBelowCells(1, 3),
         "the start cell (0, 0) holds a flag, not SPACE: the player stands there from the start, "
-        "and it is lost"}},
+        "and it is lost",
+        beyond(0, 2, "1 flag is")}},
       // Collecting never reaches a count of 0: no flag lies beyond it.
       {"flags counted as none",
        "+---+---+---+\n"
