@@ -1,6 +1,7 @@
 #include "level_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,11 @@ class FileSource {
     return got;
   }
   int error() const { return error_; }
+  // Whether more bytes can be read without waiting for a writer: a pipe's may never come.
+  bool atHand() const {
+    struct stat file;
+    return ::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
+  }
 
  private:
   int fd_;
@@ -50,6 +56,7 @@ class MemorySource {
     return n;
   }
   int error() const { return 0; }
+  bool atHand() const { return true; }
 
  private:
   std::span<const std::uint8_t> rest_;
@@ -72,7 +79,8 @@ LevelHeader headerOf(const std::uint8_t* bytes) {
 }
 
 // The header, and why it names no level the game can build, or nothing. Only for a refusal of
-// a text does reading go on past the header, to tell a level's text form from other text.
+// a text, and only from a file whose bytes are all there, does reading go on past the header,
+// to tell a level's text form from other text.
 template <typename Source>
 std::pair<LevelHeader, std::optional<std::string>> readHeader(Source& source) {
   std::array<std::uint8_t, REFUSAL_LOOK_AHEAD> bytes{};
@@ -80,7 +88,7 @@ std::pair<LevelHeader, std::optional<std::string>> readHeader(Source& source) {
   std::size_t got = source(start.first(LEVEL_HEADER_SIZE));
   const LevelHeader header = headerOf(bytes.data());
   if (!refusedHeader(header, start.first(got))) return {header, std::nullopt};
-  if (got == LEVEL_HEADER_SIZE && looksLikeText(start.first(got)))
+  if (got == LEVEL_HEADER_SIZE && looksLikeText(start.first(got)) && source.atHand())
     got += source(start.subspan(got));
   return {header, refusedHeader(header, start.first(got))};
 }

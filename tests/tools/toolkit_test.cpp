@@ -1,7 +1,13 @@
 // trapwalk-level run as a user runs it: its files, its output, its errors and exit statuses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -197,6 +203,30 @@ TEST_F(ToolkitTest, TheGameAndTheToolkitRefuseAFileThatIsNoLevelAlike) {
       EXPECT_EQ(r.status, 2) << args[0];
     }
   }
+}
+
+// Text from a named pipe is refused from its header alone: what may follow is not waited for,
+// since the writer may never send it. The pipe is held open until the game answers, or for 20 s.
+TEST_F(ToolkitTest, TextFromANamedPipeIsRefusedWithoutWaitingForMore) {
+  const std::string fifo = dir_ + "/level.lvl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string text = "# a level's text form, with a note longer than the header\n+---+\n";
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  std::atomic<bool> answered = false, closed = false;
+  std::thread watch([&] {
+    for (int k = 0; k < 200 && !answered; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    closed = !answered;
+    ::close(writer);
+  });
+  const RunResult r = runWith("", dir_, TRAPWALK_BIN, {"level.lvl"});
+  answered = true;
+  watch.join();
+  EXPECT_FALSE(closed) << "the game waited for the pipe's writer";
+  EXPECT_EQ(r.err, "level.lvl: the file is text, not a level this game can play\n");
+  EXPECT_EQ(r.status, 2);
 }
 
 // Every option of the command line at its documented bounds: the bound itself is taken, one past
