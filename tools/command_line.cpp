@@ -21,28 +21,31 @@ std::vector<std::string> abbreviated(const std::string& arg, const option* longs
   return names;
 }
 
-// What getopt_long refused, named as the user wrote it: the argument it stopped at.
-std::string refusal(int code, std::span<char*> argv, const std::string& known,
-                    const option* longs) {
-  const std::size_t at = static_cast<std::size_t>(optind) - 1;
-  const std::string arg = at < argv.size() ? argv[at] : "";
-  if (code == ':') return "option " + known + " needs a value";
-  if (!known.empty() && arg.starts_with("--")) return "option " + known + " takes no value";
-  if (arg.starts_with("--")) {
-    if (const auto names = abbreviated(arg, longs); names.size() > 1)
-      return "option '" + arg.substr(0, arg.find('=')) + "' is ambiguous: " + names[0] + " or " +
-             names[1];
-  }
-  if (optopt != 0 && optopt < LONG_OPTIONS && !arg.starts_with("--"))
-    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-  return "unknown option '" + arg.substr(0, arg.find('=')) + "'";
+// The option whose code getopt_long left in optopt, as the user names it ("--cell", "-o"), or
+// empty when optopt is a letter no option has.
+std::string knownOption(const option* longs, std::string_view shorts) {
+  for (const option* o = longs; o->name != nullptr; ++o)
+    if (o->val == optopt) return std::string("--") + o->name;
+  if (optopt > 0 && optopt < LONG_OPTIONS && optopt != ':' &&
+      shorts.find(static_cast<char>(optopt)) != std::string_view::npos)
+    return std::string("-") + static_cast<char>(optopt);
+  return "";
 }
 
-// The option getopt_long's optopt names, or empty for one it does not know.
-std::string knownOption(const CommandRule& rule) {
-  for (std::size_t k = 0; k < rule.options.size(); ++k)
-    if (codeOf(rule, k) == optopt) return std::string(rule.options[k].name);
-  return "";
+// What getopt_long refused (code '?' or ':'), named as the user wrote it.
+std::string refusal(int code, std::span<char*> argv, const option* longs, std::string_view shorts) {
+  const std::string known = optopt != 0 ? knownOption(longs, shorts) : "";
+  if (code == ':') return "option " + known + " needs a value";
+  // Only a long option can be given a value it does not take ("--contents=yes").
+  if (!known.empty()) return "option " + known + " takes no value";
+  if (optopt != 0) return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  // An unknown or ambiguous long option, which getopt_long has stepped past.
+  const std::size_t at = static_cast<std::size_t>(optind) - 1;
+  const std::string arg = at < argv.size() ? argv[at] : "";
+  const std::string given = arg.substr(0, arg.find('='));
+  if (const auto names = abbreviated(arg, longs); names.size() > 1)
+    return "option '" + given + "' is ambiguous: " + names[0] + " or " + names[1];
+  return "unknown option '" + given + "'";
 }
 
 Result<Done> complete(const CommandRule& rule, const CommandArgs& args,
@@ -85,7 +88,7 @@ Result<CommandArgs> readCommandArgs(const CommandRule& rule, std::span<char*> ar
       continue;
     }
     if (code == '?' || code == ':') {
-      if (!wrong) wrong = refusal(code, argv, knownOption(rule), longs.data());
+      if (!wrong) wrong = refusal(code, argv, longs.data(), shorts);
       continue;
     }
     for (std::size_t k = 0; k < rule.options.size(); ++k) {
@@ -114,7 +117,7 @@ Result<ToolArgs> readToolArgs(std::span<char*> argv) {
   for (int code; (code = getopt_long(argc, argv.data(), "+:hV", LONGS, nullptr)) != -1;) {
     if (code == 'h') return ToolArgs{ToolAction::Help};
     if (code == 'V') return ToolArgs{ToolAction::Version};
-    return Failure{refusal(code, argv, "", LONGS)};
+    return Failure{refusal(code, argv, LONGS, "hV")};
   }
   if (optind >= argc) return Failure{"missing COMMAND"};
   return ToolArgs{ToolAction::Command, static_cast<std::size_t>(optind)};

@@ -495,6 +495,12 @@ TEST_F(ToolkitTest, ErrorsAreOneLineWithTheirStatus) {
       {{"show", "--size", "3", "x.lvl"}, 64, "trapwalk-level show: unknown option '--size'", ""},
       {{"mend", "x.lvl"}, 64, "trapwalk-level: unknown command 'mend'", ""},
       {{"--mend"}, 64, "trapwalk-level: unknown option '--mend'", ""},
+      {{"--version=2"}, 64, "trapwalk-level: option --version takes no value", ""},
+      // A letter inside a cluster, after a long option with its value joined.
+      {{"random", "--size=3", "-xo", "r.lvl"},
+       64,
+       "trapwalk-level random: unknown option '-x'",
+       ""},
       {{"-q", "show", "x.lvl"}, 64, "trapwalk-level: unknown option '-q'", ""},
       {{}, 64, "trapwalk-level: missing COMMAND", ""},
   };
