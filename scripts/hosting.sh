@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What scripts/serve and bench/loadgen/quick_run.sh share: scripts/serve's command line, and the
 # engine that starts a game per connection, started and stopped. Sourced after lib.sh, not run.
 
@@ -5,6 +6,7 @@
 # RUN_TIME, CPU_SECONDS and MEMORY_BYTES, and with --web (WEB=true, which the caller sets first, as it sets the defaults)
 # MAX_PER_ADDRESS and ORIGINS; --help prints the caller's usage (its header lines 2 to
 # USAGE_LINES) and a wrong option ends the run with status 64.
+# shellcheck disable=SC2034 # the settings it reads are the caller's
 serve_options() {
   while [ $# -gt 0 ]; do
     case $1 in

@@ -1,5 +1,9 @@
-# Shared by scripts/play and scripts/test: installing what is missing and configuring builds.
-# Sourced, not run.
+# shellcheck shell=bash
+# Shared by scripts/play, scripts/test and the other scripts: installing what is missing,
+# configuring and building, and showing what a long step is doing. Sourced, not run.
+# Every variable set at the top level here (ROOT, the package lists, CLANG, PODMAN,
+# CONTAINER_LIMITS) is for the scripts that source this file.
+# shellcheck disable=SC2034
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -75,6 +79,9 @@ COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
 # The browser tests drive chromium; a test client is in python3.
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" python3 chromium)
 
+# The check of every shell script of the tree (scripts/check-shell).
+LINT_PACKAGES=(shellcheck)
+
 # Node.js and npm: the machine's own when it has them, Debian's otherwise.
 need_node() {
   command -v npm >/dev/null || need_packages nodejs npm
@@ -89,6 +96,56 @@ npm_ready() {
     echo "npm could not install the packages of $1 under Node.js $(node --version)" >&2
     return 1
   }
+}
+
+# COMMAND | heartbeat [--quiet] WHAT: passes COMMAND's output on line by line (with --quiet,
+# nothing of it) and, whenever 9 s go by with nothing shown, says that WHAT is still going on;
+# when the output is CTest's, which of its tests are running, the longest first: so that no long
+# compile, pack or test leaves a person before a silent terminal.
+heartbeat() {
+  local quiet=false
+  [ "$1" != --quiet ] || { quiet=true; shift; }
+  local what=$1 line pending='' status wait started=$SECONDS shown=$SECONDS
+  local -A running=()
+  local start_line='^[[:space:]]*Start[[:space:]]+([0-9]+): (.+)$'
+  local end_line='^[[:space:]]*[0-9]+/[0-9]+ Test[[:space:]]+#([0-9]+): '
+  while :; do
+    wait=$((9 - (SECONDS - shown)))
+    [ "$wait" -ge 1 ] || wait=1
+    line='' status=0
+    IFS= read -r -t "$wait" line || status=$?
+    # Out of time, read keeps what it had of a line: the rest comes with the next read.
+    line=$pending$line pending=''
+    if [ "$status" -gt 128 ]; then
+      pending=$line
+      heartbeat_says "$what" $((SECONDS - started)) running
+      shown=$SECONDS
+      continue
+    fi
+    [ "$status" -eq 0 ] || [ -n "$line" ] || return 0
+    if [[ $line =~ $start_line ]]; then
+      running[${BASH_REMATCH[1]}]="$SECONDS ${BASH_REMATCH[2]}"
+    elif [[ $line =~ $end_line ]]; then
+      unset "running[${BASH_REMATCH[1]}]"
+    fi
+    $quiet || { printf '%s\n' "$line"; shown=$SECONDS; }
+    [ "$status" -eq 0 ] || return 0
+  done
+}
+# heartbeat_says WHAT SECONDS RUNNING: heartbeat's line; RUNNING names its array of the tests
+# running ("start-time name" by test number).
+heartbeat_says() {
+  local -n tests=$3
+  if [ ${#tests[@]} -eq 0 ]; then
+    echo "... $1: still at work, $2 s in"
+    return
+  fi
+  local longest
+  longest=$(printf '%s\n' "${tests[@]}" | sort -n | head -n 3 |
+    while read -r since name; do printf '%s (%d s), ' "$name" $((SECONDS - since)); done)
+  local count="${#tests[@]} tests"
+  [ ${#tests[@]} -ne 1 ] || count="1 test"
+  echo "... $1: $count running: ${longest%, }$([ ${#tests[@]} -le 3 ] || echo ", ...")"
 }
 
 # configure DIR [cmake options...]: warnings are errors under CI.
@@ -106,17 +163,21 @@ configure() {
     ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$compiler\$" "$cache"; then
     rm -rf "${cache:?}" "$ROOT/$dir/CMakeFiles"
   fi
-  cmake -S "$ROOT" -B "$ROOT/$dir" -DTRAPWALK_WERROR=$werror "$@" >/dev/null
+  echo "Configuring $dir/ ..." >&2
+  cmake -S "$ROOT" -B "$ROOT/$dir" -DTRAPWALK_WERROR=$werror "$@" | heartbeat --quiet "configuring $dir/" >&2
+  return "${PIPESTATUS[0]}"
 }
 
+# build DIR [cmake --build options...]: the build's own progress, on standard output.
 build() {
-  cmake --build "$ROOT/$1" -j"$(nproc)" "${@:2}"
+  cmake --build "$ROOT/$1" -j"$(nproc)" "${@:2}" 2>&1 | heartbeat "building in $1/"
+  return "${PIPESTATUS[0]}"
 }
 
 # The fuzz targets with clang, libFuzzer and the sanitizers, in build-fuzz/.
 fuzz_build() {
   configure build-fuzz -DTRAPWALK_TESTS=OFF -DTRAPWALK_FUZZ=ON -DCMAKE_CXX_COMPILER="$CLANG"
-  build build-fuzz --target $(fuzz_targets)
+  build build-fuzz --target fuzz_targets
 }
 
 # The names of the fuzz targets: one per fuzz/fuzz_*.cpp.
@@ -125,21 +186,12 @@ fuzz_targets() {
   for src in "$ROOT"/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done
 }
 
-# fuzz_run TARGET CORPUS [libFuzzer options...]: fuzzes TARGET on the folder CORPUS, which starts as
-# a copy of the target's seeds in fuzz/corpus/ and gathers what the fuzzer finds; inputs that
-# break the target are saved in build-fuzz/crashes/.
+# fuzz_run TARGET CORPUS [libFuzzer options...]: fuzzes TARGET, built in build-fuzz/, on the
+# folder CORPUS (fuzz/run.sh); inputs that break it are saved in build-fuzz/crashes/.
 fuzz_run() {
   local target=$1 corpus=$2
   shift 2
-  if [ ! -d "$corpus" ]; then
-    mkdir -p "$corpus"
-    cp "$ROOT/fuzz/corpus/$target/"* "$corpus/"
-  fi
-  mkdir -p "$ROOT/build-fuzz/crashes"
-  # No input of a few kilobytes needs more memory than the malloc limit: a target that takes more
-  # trusts a size it was told rather than the data it has (a later -malloc_limit_mb overrides it).
-  "$ROOT/build-fuzz/fuzz/$target" -artifact_prefix="$ROOT/build-fuzz/crashes/$target-" \
-    -malloc_limit_mb=32 "$@" "$corpus"
+  "$ROOT/fuzz/run.sh" "$ROOT/build-fuzz/fuzz/$target" "$corpus" "$ROOT/build-fuzz/crashes" "$@"
 }
 
 # build_game: the game, the toolkit and both level files in build/, configured once (without the
@@ -159,7 +211,9 @@ package_build() {
   echo "Building the package's game in build-deb/ ..." >&2
   build build-deb >&2
   rm -f "$ROOT"/build-deb/trapwalk_*.deb
-  local out
-  out=$(cd "$ROOT/build-deb" && cpack -G DEB 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+  echo "Packing it with CPack: installing into a staging folder, stripping, finding the" \
+    "libraries it needs (dpkg-shlibdeps), compressing ..." >&2
+  (cd "$ROOT/build-deb" && cpack -G DEB) 2>&1 | heartbeat "packing in build-deb/" >&2
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   ls "$ROOT"/build-deb/trapwalk_*.deb
 }
