@@ -25,10 +25,13 @@ need_packages() {
     as_root=(sudo)
   fi
   echo "Installing ${missing[*]}" >&2
-  "${as_root[@]}" apt-get update
+  "${as_root[@]}" apt-get update 2>&1 | heartbeat "apt-get update" >&2
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   # sudo resets the environment: the variable goes through env, on the far side of sudo.
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    apt-get install -y --no-install-recommends "${missing[@]}" 2>&1 |
+    heartbeat "installing the packages" >&2
+  return "${PIPESTATUS[0]}"
 }
 
 # What building and playing needs.
@@ -92,25 +95,28 @@ need_node() {
 # npm's reason, rather than installed to fail later.
 npm_ready() {
   [ "$1/node_modules/.package-lock.json" -nt "$1/package-lock.json" ] && return 0
-  (cd "$1" && npm ci --engine-strict --no-audit --no-fund --loglevel=error >/dev/null) || {
+  echo "Installing the npm packages of ${1#"$ROOT"/} as its lockfile pins them ..." >&2
+  (cd "$1" && npm ci --engine-strict --no-audit --no-fund --loglevel=error) |
+    heartbeat --quiet "npm ci in ${1#"$ROOT"/}" >&2
+  [ "${PIPESTATUS[0]}" -eq 0 ] || {
     echo "npm could not install the packages of $1 under Node.js $(node --version)" >&2
     return 1
   }
 }
 
 # COMMAND | heartbeat [--quiet] WHAT: passes COMMAND's output on line by line (with --quiet,
-# nothing of it) and, whenever 9 s go by with nothing shown, says that WHAT is still going on;
+# nothing of it) and, whenever 8 s go by with nothing shown, says that WHAT is still going on;
 # when the output is CTest's, which of its tests are running, the longest first: so that no long
 # compile, pack or test leaves a person before a silent terminal.
 heartbeat() {
   local quiet=false
   [ "$1" != --quiet ] || { quiet=true; shift; }
-  local what=$1 line pending='' status wait started=$SECONDS shown=$SECONDS
+  local what=$1 line pending='' last='' status wait started=$SECONDS shown=$SECONDS
   local -A running=()
   local start_line='^[[:space:]]*Start[[:space:]]+([0-9]+): (.+)$'
   local end_line='^[[:space:]]*[0-9]+/[0-9]+ Test[[:space:]]+#([0-9]+): '
   while :; do
-    wait=$((9 - (SECONDS - shown)))
+    wait=$((8 - (SECONDS - shown)))
     [ "$wait" -ge 1 ] || wait=1
     line='' status=0
     IFS= read -r -t "$wait" line || status=$?
@@ -118,7 +124,7 @@ heartbeat() {
     line=$pending$line pending=''
     if [ "$status" -gt 128 ]; then
       pending=$line
-      heartbeat_says "$what" $((SECONDS - started)) running
+      heartbeat_says "$what" $((SECONDS - started)) running "$last"
       shown=$SECONDS
       continue
     fi
@@ -128,16 +134,16 @@ heartbeat() {
     elif [[ $line =~ $end_line ]]; then
       unset "running[${BASH_REMATCH[1]}]"
     fi
-    $quiet || { printf '%s\n' "$line"; shown=$SECONDS; }
+    $quiet || { printf '%s\n' "$line"; shown=$SECONDS last=$line; }
     [ "$status" -eq 0 ] || return 0
   done
 }
-# heartbeat_says WHAT SECONDS RUNNING: heartbeat's line; RUNNING names its array of the tests
-# running ("start-time name" by test number).
+# heartbeat_says WHAT SECONDS RUNNING LAST: heartbeat's line; RUNNING names its array of the
+# tests running ("start-time name" by test number), LAST is the last line shown.
 heartbeat_says() {
   local -n tests=$3
   if [ ${#tests[@]} -eq 0 ]; then
-    echo "... $1: still at work, $2 s in"
+    echo "... $1: still at work, $2 s in${4:+ (the last line: ${4:0:100})}"
     return
   fi
   local longest
