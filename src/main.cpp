@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
 #include "random_source.hpp"
+#include "stop_source.hpp"
 
 namespace {
 
@@ -45,9 +47,9 @@ int show(std::string_view text) {
   return io.finish(EXIT_DONE);
 }
 
-int playLines(const Options& o, int stop) {
+int playLines(const Options& o, const StopSource& stops) {
   LineLimits limits = lineLimits(o);
-  limits.stop_fd = stop;
+  limits.stops = &stops;
   Console io(STDIN_FILENO, STDOUT_FILENO, limits);
   try {
     return playLineDialogue(io, firstGame(o));
@@ -59,19 +61,31 @@ int playLines(const Options& o, int stop) {
   }
 }
 
-// Sets the game's own limits, then plays. Key play takes the ending signals over while it holds
-// the terminal, and gives them back after.
+// Key play ends by the signal that stopped it, once the terminal is the shell's again, as the
+// run would have ended without key play; the stops' handlers are given back first.
+int endKeyPlay(const KeyPlayEnd& end, std::unique_ptr<StopSource> stops) {
+  if (end.signal == 0) return end.status;
+  stops.reset();
+  std::signal(end.signal, SIG_DFL);
+  std::raise(end.signal);
+  return end.status;
+}
+
+// Sets the game's own limits and its one source of stops, then plays.
 int play(const Options& o) {
   const Result<Done> limited =
       limitResources(o.cpu_limit_seconds.value_or(0), o.memory_limit_bytes.value_or(0));
   if (!limited) return cannot(limited.why());
-  const Result<int> stop = catchEndingSignals();
-  if (!stop) return cannot(stop.why());
-  if (const Result<Done> timer = startRunTimer(o.run_time_seconds.value_or(0)); !timer)
+  Result<std::unique_ptr<StopSource>> stops = StopSource::open();
+  if (!stops) return cannot(stops.why());
+  if (const Result<Done> timer = (*stops)->startRunTimer(o.run_time_seconds.value_or(0)); !timer)
     return cannot(timer.why());
-  if (o.keys)
-    return playKeys(firstGame(o), std::chrono::seconds(o.idle_timeout_seconds.value_or(0)));
-  return playLines(o, *stop);
+  if (o.keys) {
+    const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
+    const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle);
+    return endKeyPlay(end, std::move(*stops));
+  }
+  return playLines(o, **stops);
 }
 
 }  // namespace

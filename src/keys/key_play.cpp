@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -12,7 +11,6 @@
 
 #include "diag_log.hpp"
 #include "exit_status.hpp"
-#include "game_limits.hpp"
 #include "games.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
@@ -50,7 +48,8 @@ class RecordSink {
 };
 
 // A game from the catalogue, its record, if any, handed to records.
-Result<StartedGame> startRecorded(const GameStart& start, RecordSink& records) {
+Result<StartedGame> startRecorded(const GameStart& start, const StopSource& /*stops*/,
+                                  RecordSink& records) {
   Result<StartedGame> started = startGame(start);
   if (started && !started->record.empty()) records.add(logLine(started->record));
   return started;
@@ -77,13 +76,15 @@ KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
 
 // Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
 // the error is told once the terminal is the shell's again.
-Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, std::chrono::seconds idle,
-                                   RecordSink& records) {
+Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, const StopSource& stops,
+                                   std::chrono::seconds idle, RecordSink& records) {
   try {
-    Result<std::unique_ptr<Terminal>> terminal = Terminal::open(idle);
+    Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
     if (!terminal) return Failure{terminal.why()};
     Terminal& t = **terminal;
-    auto start = [&records](const GameStart& chosen) { return startRecorded(chosen, records); };
+    auto start = [&stops, &records](const GameStart& chosen) {
+      return startRecorded(chosen, stops, records);
+    };
     KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
                                    : KeyPlayScreens(stdscr, t.look(), start);
     if (runScreens(t, screens) == KeyEvent::Idle)
@@ -96,9 +97,9 @@ Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, std::chron
   }
 }
 
-int failWith(const std::string& why, int status) {
+KeyPlayEnd failWith(const std::string& why, int status) {
   std::fputs((why + "\n").c_str(), stderr);
-  return status;
+  return {status};
 }
 
 // Puts the run's last words on the normal screen, where they stay in the scrollback.
@@ -108,31 +109,32 @@ void sayFarewell(const Farewell& farewell) {
   std::fputs(farewell.err.c_str(), stderr);
 }
 
+// The run time is a way out like the end of a game; the other stops end the run as they would
+// have without key play.
+KeyPlayEnd stoppedBy(int signal) {
+  if (signal != runTimeSignal()) return {EXIT_DONE, signal};
+  sayFarewell({EXIT_DONE, std::string(TIME_UP), {}});
+  return {EXIT_DONE};
+}
+
 }  // namespace
 
-int playKeys(const std::optional<GameStart>& first_start, std::chrono::seconds idle) {
+KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
+                    std::chrono::seconds idle) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
   RecordSink records;
   std::optional<StartedGame> first;
   if (first_start) {
-    Result<StartedGame> started = startRecorded(*first_start, records);
+    Result<StartedGame> started = startRecorded(*first_start, stops, records);
+    if (stops.stopped()) return stoppedBy(stops.stopSignal());
     if (!started) return failWith(started.why(), EXIT_FAILED);
     first.emplace(std::move(*started));
   }
-  Result<Farewell> farewell = playOnTheTerminal(first, idle, records);
+  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, records);
   records.flush();
-  // The run time is a way out like the end of a game; the other signals end the run as they
-  // would have without key play.
-  if (Terminal::stopSignal() == runTimeSignal()) {
-    sayFarewell({EXIT_DONE, std::string(TIME_UP), {}});
-    return EXIT_DONE;
-  }
-  if (const int signal = Terminal::stopSignal()) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+  if (stops.stopped()) return stoppedBy(stops.stopSignal());
   if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
   sayFarewell(*farewell);
-  return farewell->status;
+  return {farewell->status};
 }

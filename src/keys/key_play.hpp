@@ -6,12 +6,22 @@
 #include <optional>
 
 #include "games.hpp"
+#include "stop_source.hpp"
+
+// How key play ended.
+struct KeyPlayEnd {
+  int status = 0;  // the exit status (exit_status.hpp)
+  // The signal the run must end by, as it would have without key play (Ctrl-C, SIGTERM, SIGHUP),
+  // now that the terminal is restored; 0 when the run ends with `status`.
+  int signal = 0;
+};
 
 // Plays `first` (a level file or a random maze), or else the start question and the menu, on the
-// terminal on standard input and output, and gives the terminal back as it was. Returns the exit
-// status (exit_status.hpp): 0 after a game or q, 2 for a level that cannot be played, 64 without
-// a terminal, 1 when the terminal cannot be used. Ctrl-C, SIGTERM and SIGHUP restore the terminal
-// and then end the process by that signal; the run time restores it and says "Time is up:
-// goodbye." (status 0). With an idle limit above zero, no key for that long ends the game with
-// the line dialogue's idle line, and status 0.
-int playKeys(const std::optional<GameStart>& first, std::chrono::seconds idle = {});
+// terminal on standard input and output, and gives the terminal back as it was. Status 0 after a
+// game or q, 2 for a level that cannot be played, 64 without a terminal, 1 when the terminal
+// cannot be used. A stop from `stops` ends the game at once, also while a level loads: the run
+// time says "Time is up: goodbye." (status 0), the other stops end with their signal. With an
+// idle limit above zero, no key for that long ends the game with the line dialogue's idle line,
+// and status 0.
+KeyPlayEnd playKeys(const std::optional<GameStart>& first, const StopSource& stops,
+                    std::chrono::seconds idle = {});

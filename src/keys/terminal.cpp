@@ -1,65 +1,57 @@
 #include "terminal.hpp"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdlib>
 
-#include "game_limits.hpp"
+#include "standard_streams.hpp"
 
 namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-// Only records the signal: the key loop sees it and leaves through the one path that restores
-// the terminal. Nothing else is safe to do from a handler.
-extern "C" void askToStop(int signal) {
-  stop_signal = signal;
-}
-
-// Ctrl-C, a stopping server, a hang-up and the run-time timer.
-std::array<int, 4> stopSignals() {
-  return {SIGINT, SIGTERM, SIGHUP, runTimeSignal()};
-}
-std::array<struct sigaction, 4> saved_actions{};
-
-// Installed before ncurses starts, which then leaves these signals alone. No SA_RESTART: a
-// signal interrupts the wait for a key. A signal ignored from the start (nohup) stays ignored.
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = askToStop;
-  sigemptyset(&action.sa_mask);
-  const auto signals = stopSignals();
-  for (std::size_t k = 0; k < signals.size(); ++k) {
-    sigaction(signals[k], &action, &saved_actions[k]);
-    if (saved_actions[k].sa_handler == SIG_IGN) sigaction(signals[k], &saved_actions[k], nullptr);
-  }
-}
-
-void releaseStopSignals() {
-  const auto signals = stopSignals();
-  for (std::size_t k = 0; k < signals.size(); ++k)
-    sigaction(signals[k], &saved_actions[k], nullptr);
-}
-
-struct sigaction saved_suspend {};
-bool suspend_ignored = false;
 
 // A game that leads a session of its own, as the web gateway starts it, has no shell to be
 // suspended to: the kernel drops a stop from its terminal, so ncurses's Ctrl-Z handler would only
 // redraw, and ncurses takes the handler down and puts it back around every redraw, two system
 // calls per key. Ignored before ncurses starts, Ctrl-Z is left alone.
-void ignoreSuspendWithoutShell() {
+ScopedSignal ignoreSuspendWithoutShell() {
+  if (getsid(0) != getpid()) return {};
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  suspend_ignored = getsid(0) == getpid() && sigaction(SIGTSTP, &ignore, &saved_suspend) == 0;
+  return ScopedSignal(SIGTSTP, ignore, false);
 }
 
-void restoreSuspend() {
-  if (suspend_ignored) sigaction(SIGTSTP, &saved_suspend, nullptr);
-  suspend_ignored = false;
+sigset_t resizeSignal() {
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  return winch;
+}
+
+// Resizes come through a descriptor in the wait for a key, not through ncurses's SIGWINCH
+// handler: that one only sets a flag, and a resize that landed between the look at the flag and
+// the wait would not be drawn until the next key. Held back while the terminal is taken,
+// SIGWINCH makes a signalfd readable instead, whenever it comes. Without the descriptor (none
+// left), SIGWINCH is let through to ncurses as before. `outside` receives the signal mask to give
+// back.
+int catchResizes(sigset_t& outside) {
+  const sigset_t winch = resizeSignal();
+  sigprocmask(SIG_BLOCK, &winch, &outside);
+  const int fd = aboveStandardStreams(signalfd(-1, &winch, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (fd < 0) sigprocmask(SIG_SETMASK, &outside, nullptr);
+  return fd;
+}
+
+// A resize still waiting is taken, so that it reaches nobody once the signal is let through.
+void releaseResizes(int fd, const sigset_t& outside) {
+  if (fd < 0) return;
+  signalfd_siginfo info{};
+  [[maybe_unused]] const ssize_t got = ::read(fd, &info, sizeof info);
+  ::close(fd);
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
 
 bool colourWanted() {
@@ -77,38 +69,27 @@ Look pickLook() {
   return {A_BOLD | COLOR_PAIR(PLAYER_PAIR), A_BOLD | COLOR_PAIR(OUTCOME_PAIR)};
 }
 
-// The stop signals and SIGWINCH are held back while the terminal is taken, and let through only
-// inside the wait for input (ppoll sets the mask for its own duration): one that comes before the
-// wait begins ends it at once, so the wait needs no timeout to look again. Waking once a second
-// instead cost 500 waiting games 1 % of a core, and thousands a tenth of the machine.
-sigset_t heldBack() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (const int signal : stopSignals()) sigaddset(&held, signal);
-  sigaddset(&held, SIGWINCH);
-  return held;
-}
-
 }  // namespace
 
-Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
-  stop_signal = 0;
-  catchStopSignals();
-  ignoreSuspendWithoutShell();
+Result<std::unique_ptr<Terminal>> Terminal::open(const StopSource& stops,
+                                                 std::chrono::seconds idle) {
+  // Before ncurses starts, which then leaves these signals alone.
+  ScopedSignal interrupt = stops.catchInterrupt();
+  ScopedSignal suspend = ignoreSuspendWithoutShell();
   sigset_t outside;
-  const sigset_t held = heldBack();
-  sigprocmask(SIG_BLOCK, &held, &outside);
+  const int resizes = catchResizes(outside);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    sigprocmask(SIG_SETMASK, &outside, nullptr);
-    releaseStopSignals();
-    restoreSuspend();
+    releaseResizes(resizes, outside);
     const char* term = std::getenv("TERM");
     return Failure{std::string("trapwalk: cannot use the terminal type \"") + (term ? term : "") +
                    "\" for key play"};
   }
-  std::unique_ptr<Terminal> terminal(new Terminal);
+  std::unique_ptr<Terminal> terminal(new Terminal(stops));
   terminal->screen_ = screen;
+  terminal->interrupt_ = std::move(interrupt);
+  terminal->suspend_ = std::move(suspend);
+  terminal->resizes_ = resizes;
   terminal->outside_ = outside;
   cbreak();
   noecho();
@@ -137,16 +118,14 @@ Result<std::unique_ptr<Terminal>> Terminal::open(std::chrono::seconds idle) {
 Terminal::~Terminal() {
   endwin();
   delscreen(screen_);
-  // A stop signal held back until now reaches askToStop, for playKeys to see.
-  sigprocmask(SIG_SETMASK, &outside_, nullptr);
-  releaseStopSignals();
-  restoreSuspend();
+  releaseResizes(resizes_, outside_);
 }
 
 KeyEvent Terminal::next() {
   bool ready = false;
   for (;;) {
-    if (stop_signal != 0) return {KeyEvent::Stop};
+    // Between any two keys: a flood of them never reaches the wait below.
+    if (stops_.stopped()) return {KeyEvent::Stop};
     const int key = readKey(ready);
     if (key == KEY_RESIZE) return {KeyEvent::Resize};
     if (key != ERR) {
@@ -156,6 +135,7 @@ KeyEvent Terminal::next() {
     if (idle_.count() > 0 && Clock::now() - last_key_ >= idle_) return {KeyEvent::Idle};
     const Wait wait = waitForInput();
     if (wait == Wait::Gone) return {KeyEvent::Gone};
+    if (wait == Wait::Resized && takeNewSize()) return {KeyEvent::Resize};
     ready = wait == Wait::Ready;
   }
 }
@@ -170,8 +150,11 @@ int Terminal::readKey(bool ready) {
   return key;
 }
 
-// Until input comes (Ready), or a signal is let through or the idle limit's rest has passed
-// (Again); Gone once the terminal has hung up, which the wait reports with no key to read.
+// Until input comes (Ready), a resize (Resized), a stop or the idle limit's rest has passed
+// (Again); Gone once the terminal has hung up, which the wait reports with no key to read. The
+// stop's and the resizes' descriptors are in the wait, so that it needs no timeout to look
+// again: waking once a second instead cost 500 waiting games 1 % of a core, and thousands a
+// tenth of the machine. No signal mask is set around it.
 Terminal::Wait Terminal::waitForInput() {
   timespec rest{};
   timespec* timeout = nullptr;
@@ -183,17 +166,32 @@ Terminal::Wait Terminal::waitForInput() {
             static_cast<long>(left.count() % 1'000'000'000)};
     timeout = &rest;
   }
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (ppoll(&in, 1, timeout, &outside_) != 1) return Wait::Again;
-  if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Wait::Gone;
+  std::array<pollfd, 3> wait{
+      {{STDIN_FILENO, POLLIN, 0}, {stops_.fd(), POLLIN, 0}, {resizes_, POLLIN, 0}}};
+  if (ppoll(wait.data(), wait.size(), timeout, nullptr) <= 0) return Wait::Again;
+  if (wait[1].revents != 0) return Wait::Again;
+  if (wait[2].revents != 0) return Wait::Resized;
+  if ((wait[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Wait::Gone;
   return Wait::Ready;
+}
+
+// Tells ncurses the window's new size; false when it did not change. Not with resizeterm, which
+// would queue a KEY_RESIZE that the next read then takes only after repainting the old screen at
+// the new size: the redraw would go out twice.
+bool Terminal::takeNewSize() {
+  signalfd_siginfo info{};
+  [[maybe_unused]] const ssize_t got = ::read(resizes_, &info, sizeof info);
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return false;
+  if (!is_term_resized(size.ws_row, size.ws_col)) return false;
+  resize_term(size.ws_row, size.ws_col);
+  // What the terminal shows after a resize is its own affair: the redraw paints all of it.
+  clearok(curscr, TRUE);
+  return true;
 }
 
 void Terminal::show() {
   wnoutrefresh(stdscr);
   doupdate();
-}
-
-int Terminal::stopSignal() {
-  return stop_signal;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "result.hpp"
+#include "stop_source.hpp"
 
 // What waiting for a key brought.
 struct KeyEvent {
@@ -33,20 +34,22 @@ struct Look {
 
 class Terminal {
  public:
-  // Takes the terminal on standard input and output, for TERM. Ctrl-C, SIGTERM, SIGHUP and the
-  // run-time timer from now on only ask the key loop to stop, so that the terminal is restored in
-  // one place; Ctrl-Z is left to ncurses, which restores the terminal while suspended and redraws
-  // on resume, unless there is no shell to suspend to (the game leads its own session). With an
-  // idle limit above zero, no key for that long ends the wait for one.
-  static Result<std::unique_ptr<Terminal>> open(std::chrono::seconds idle = {});
-  // Gives the terminal back with the settings it had, and the signals their old handlers.
+  // Takes the terminal on standard input and output, for TERM. The stops end the wait for a key,
+  // and so does Ctrl-C from now on, so that the terminal is restored in one place; Ctrl-Z is left
+  // to ncurses, which restores the terminal while suspended and redraws on resume, unless there
+  // is no shell to suspend to (the game leads its own session). With an idle limit above zero, no
+  // key for that long ends the wait for one. `stops` must outlive the terminal.
+  static Result<std::unique_ptr<Terminal>> open(const StopSource& stops,
+                                                std::chrono::seconds idle = {});
+  // Gives the terminal back with the settings it had, and the signals their old actions.
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // Waits for the next key, a resize or a stop; or else until the idle limit has passed since the
   // last key (or since the terminal was taken). It wakes for nothing else: a served game waits
-  // like this for most of its life.
+  // like this for most of its life. A stop that has come wins over every key, however many are
+  // typed ahead.
   KeyEvent next();
   // Sends what was painted on the screen since the last call: only what changed.
   void show();
@@ -54,19 +57,21 @@ class Terminal {
   // Colour unless NO_COLOR is set or the terminal has none.
   const Look& look() const { return look_; }
 
-  // The signal that asked to stop, or 0.
-  static int stopSignal();
-
  private:
-  Terminal() = default;
+  explicit Terminal(const StopSource& stops) : stops_(stops) {}
   using Clock = std::chrono::steady_clock;
-  enum class Wait { Ready, Again, Gone };
+  enum class Wait { Ready, Again, Resized, Gone };
   Wait waitForInput();
   static int readKey(bool ready);
+  bool takeNewSize();
 
+  const StopSource& stops_;
   SCREEN* screen_ = nullptr;
   Look look_;
   std::chrono::seconds idle_{};
   Clock::time_point last_key_;
-  sigset_t outside_;  // the signal mask the terminal was taken with, given back with it
+  ScopedSignal interrupt_;  // Ctrl-C as a stop
+  ScopedSignal suspend_;    // Ctrl-Z ignored where there is no shell to suspend to
+  int resizes_ = -1;        // a signalfd for SIGWINCH
+  sigset_t outside_;        // the signal mask the terminal was taken with, given back with it
 };

@@ -11,7 +11,7 @@
 
 #include "diag_log.hpp"
 #include "exit_status.hpp"
-#include "game_limits.hpp"
+#include "stop_source.hpp"
 #include "texts.hpp"
 
 void Console::write(std::span<const std::string_view> pieces) {
@@ -48,6 +48,9 @@ Reply Console::readTrimmed() {
   if (output_stopped_) return NoLine::Stopped;
   switch (in_.next(line_)) {
     case LineReader::Status::Line: {
+      // A stop that came with this line, or while lines read before it were answered, wins over
+      // it: a stop is seen between any two lines, however many are read ahead.
+      if (stopAsked()) return NoLine::Stopped;
       // Trimmed in place and handed over: a line may be as long as memory allows.
       const std::string_view kept = trimSpace(line_);
       const auto front = static_cast<std::size_t>(kept.data() - line_.data());
@@ -56,7 +59,7 @@ Reply Console::readTrimmed() {
     }
     case LineReader::Status::End:
       // A hang-up both ends the input and signals; the signal says why.
-      return stopAsked(stop_) ? NoLine::Stopped : NoLine::InputEnded;
+      return stopAsked() ? NoLine::Stopped : NoLine::InputEnded;
     case LineReader::Status::TimedOut:
       return NoLine::IdleTimeout;
     case LineReader::Status::Stopped:
@@ -64,7 +67,7 @@ Reply Console::readTrimmed() {
     case LineReader::Status::Failed:
       break;
   }
-  return stopAsked(stop_) ? NoLine::Stopped : NoLine::ReadFailed;
+  return stopAsked() ? NoLine::Stopped : NoLine::ReadFailed;
 }
 
 int Console::endWithout(NoLine why) {
@@ -99,9 +102,7 @@ int Console::endWithout(NoLine why) {
 }
 
 void Console::sayWhyItEnds() {
-  char signal = 0;
-  [[maybe_unused]] const ssize_t got = ::read(stop_, &signal, 1);
-  const std::string_view line = endingLine(signal);
+  const std::string_view line = endingLine(stops_ != nullptr ? stops_->stopSignal() : 0);
   // Only when the console takes it at once: one that says it has room takes a line this short
   // whole, and one that does not is a player who reads nothing, not to be waited for.
   pollfd room{out_.fd(), POLLOUT, 0};

@@ -21,7 +21,7 @@ enum class NoLine : std::uint8_t {
   ReadFailed,     // reading standard input failed
   OutputFailed,   // an earlier write failed: the player can no longer see the game
   OutputStalled,  // under the idle limit, the player took no byte of a screen for that long
-  Stopped,        // the run time passed or the server is stopping (the stop descriptor says which)
+  Stopped,        // the run time passed or the server is stopping (the stop source says which)
 };
 
 // A trimmed input line, or why none came.
@@ -31,11 +31,12 @@ class Console {
  public:
   // limits: what a player on the other end of a socket may cost (none by default).
   Console(int in, int out, LineLimits limits = {})
-      : Console(LineReader::forFd(in, limits), out, STDERR_FILENO, limits.idle, limits.stop_fd) {}
+      : Console(LineReader::forFd(in, limits), out, STDERR_FILENO, limits.idle, limits.stops) {}
   // Reads lines from `in` and writes the screens to out and the messages to err: tests play a
-  // whole dialogue in process through a reader of their own. stop: as in LineLimits.
-  Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {}, int stop = -1)
-      : in_(std::move(in)), out_(out, idle, stop), err_(err), idle_(idle), stop_(stop) {}
+  // whole dialogue in process through a reader of their own. stops: as in LineLimits.
+  Console(LineReader in, int out, int err, std::chrono::milliseconds idle = {},
+          const StopSource* stops = nullptr)
+      : in_(std::move(in)), out_(out, idle, stops), err_(err), idle_(idle), stops_(stops) {}
 
   // Writes the pieces in order with as few system calls as the kernel allows, so that a screen
   // ending in a prompt is on the console before the program waits. If the console has gone away,
@@ -52,7 +53,8 @@ class Console {
   }
   void write(std::string_view text) { write({text}); }
 
-  // The next input line with its white space trimmed, or why there is none.
+  // The next input line with its white space trimmed, or why there is none. A stop that has come
+  // wins over every line, however many have been read already.
   Reply readTrimmed();
   // Whether the last line read was longer than the longest line and cut to it: never a valid
   // answer or step, whatever its first bytes say.
@@ -70,6 +72,9 @@ class Console {
   // on standard error when output failed on the way, else status.
   int finish(int status);
 
+  // Whether the game must end early.
+  bool stopAsked() const { return stops_ != nullptr && stops_->stopped(); }
+
   // Writes "message\n" to standard error; a failure there changes nothing.
   void complain(std::string_view message) const;
   // Writes a diagnostic record to standard error behind the date and time (diag_log.hpp).
@@ -83,7 +88,7 @@ class Console {
   OutputWriter out_;
   int err_;
   std::chrono::milliseconds idle_;
-  int stop_;
+  const StopSource* stops_;
   std::string line_;
   std::string output_failure_;  // why a write failed; empty while output works
   bool output_stalled_ = false;

@@ -47,8 +47,3 @@ Waited waitReady(int fd, short events, std::chrono::nanoseconds& left, int stop)
     if (errno != EINTR) return Waited::Ready;
   }
 }
-
-bool stopAsked(int stop) {
-  pollfd asked{stop, POLLIN, 0};
-  return stop >= 0 && ::poll(&asked, 1, 0) == 1;
-}

@@ -14,6 +14,3 @@ enum class Waited {
 // is readable, which wins over fd. Interrupted waits resume with what is left; a wait that fails
 // is left for the read or write that follows to report.
 Waited waitReady(int fd, short events, std::chrono::nanoseconds& left, int stop = -1);
-
-// Whether stop (-1: none) is readable now, without waiting.
-bool stopAsked(int stop);

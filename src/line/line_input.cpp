@@ -66,13 +66,14 @@ std::size_t spaceLength(std::string_view text, bool atEnd) {
 }  // namespace
 
 LineReader LineReader::forFd(int fd, Limits limits) {
-  if (limits.idle.count() == 0 && limits.stop_fd < 0) {
+  if (limits.idle.count() == 0 && limits.stops == nullptr) {
     LineReader reader([fd](char* buffer, std::size_t size) { return readFd(fd, buffer, size); });
     reader.setLimits(limits);
     return reader;
   }
   LineReader reader([fd](char* buffer, std::size_t size) { return readFdOnce(fd, buffer, size); });
-  reader.setLimits(limits, [fd, stop = limits.stop_fd](std::chrono::nanoseconds& left) {
+  const int stop = limits.stops != nullptr ? limits.stops->fd() : -1;
+  reader.setLimits(limits, [fd, stop](std::chrono::nanoseconds& left) {
     return waitReady(fd, POLLIN, left, stop);
   });
   return reader;

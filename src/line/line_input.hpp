@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fd_wait.hpp"
+#include "stop_source.hpp"
 
 // What a player on the other end of a socket may cost. Zero means no limit, as for a local
 // player.
@@ -20,9 +21,9 @@ struct LineLimits {
   // TimedOut. Per line, not per read: a line trickled in a byte at a time cannot hold a
   // session open longer than one idle period.
   std::chrono::milliseconds idle{0};
-  // A descriptor that becomes readable when the game must end (a signal, its run time): the wait
-  // for a line ends at once and next() returns Stopped. -1 for none.
-  int stop_fd = -1;
+  // What ends the game early (a signal, its run time): the wait for a line watches its descriptor
+  // and ends at once, and next() returns Stopped. None by default.
+  const StopSource* stops = nullptr;
 };
 
 class LineReader {

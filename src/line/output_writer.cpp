@@ -2,16 +2,12 @@
 
 #include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-
 #include "fd_wait.hpp"
 
 // A write that may not wait for ever must not block past its limit, and waiting for POLLOUT before
@@ -32,51 +28,20 @@
 //            without SA_RESTART interrupts it every tenth of the limit: the write returns what it
 //            wrote so far, or EINTR when nothing went. Ticks counted since the last byte went out
 //            tell the stall to within a tenth of the limit. It works on any kind of file, and
-//            costs two setitimer calls per screen. A tick that comes just before the write starts
+//            costs two setitimer calls per screen. The timer and its signal are the writer's
+//            stall clock's (stall_clock.hpp). A tick that comes just before the write starts
 //            is counted all the same, and the next one interrupts the write.
 //
-// A stop descriptor (a server that stops, the run time) ends a write that waits for the reader in
-// each way: the socket's wait for room watches it too, and in the others the stop's signal, also
-// installed without SA_RESTART, interrupts the blocked write, after which it is looked at. A
+// A stop (a server that stops, the run time) ends a write that waits for the reader in each way:
+// the socket's wait for room watches the stop's descriptor too, and in the others the stop's
+// signal, also installed without SA_RESTART, interrupts the blocked write, after which the stop
+// is looked at. A
 // socket with a stop but no stall limit goes the Socket way, whose wait sees a stop that came
 // just before it; a pipe or terminal without a stall limit blocks in the write, and a stop that
 // comes just before the write starts is seen after it.
 namespace {
 
 constexpr int TICKS_PER_LIMIT = 10;
-
-volatile std::sig_atomic_t ticks = 0;
-
-extern "C" void countTick(int) {
-  ticks = ticks + 1;
-}
-
-void catchTicks() {
-  struct sigaction action {};
-  action.sa_handler = countTick;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-}
-
-// The interval timer for one write, from its start to its end.
-class TickingTimer {
- public:
-  explicit TickingTimer(std::chrono::microseconds period) {
-    ticks = 0;
-    const auto us = static_cast<suseconds_t>(period.count() % 1'000'000);
-    const auto s = static_cast<time_t>(period.count() / 1'000'000);
-    const itimerval every{{s, us}, {s, us}};
-    setitimer(ITIMER_REAL, &every, nullptr);
-  }
-  ~TickingTimer() {
-    const int saved = errno;
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    errno = saved;
-  }
-  TickingTimer(const TickingTimer&) = delete;
-  TickingTimer& operator=(const TickingTimer&) = delete;
-};
 
 // Drops the first `wrote` bytes from parts[0 .. count).
 void skipWritten(iovec*& parts, int& count, std::size_t wrote) {
@@ -101,27 +66,36 @@ bool wouldBlock() {
 
 using Status = OutputWriter::Status;
 
-Status writeBlocking(int fd, iovec* parts, int count, int stop) {
+bool stopped(const StopSource* stops) {
+  return stops != nullptr && stops->stopped();
+}
+
+int stopFd(const StopSource* stops) {
+  return stops != nullptr ? stops->fd() : -1;
+}
+
+Status writeBlocking(int fd, iovec* parts, int count, const StopSource* stops) {
   while (count > 0) {
     const ssize_t wrote = ::writev(fd, parts, batch(count));
     if (wrote >= 0) {
       skipWritten(parts, count, static_cast<std::size_t>(wrote));
       // A short write is where a stop's signal lands: an ending game writes no more.
-      if (count > 0 && stopAsked(stop)) return Status::Stopped;
+      if (count > 0 && stopped(stops)) return Status::Stopped;
       continue;
     }
     if (errno == EINTR) {
-      if (stopAsked(stop)) return Status::Stopped;
+      if (stopped(stops)) return Status::Stopped;
       continue;
     }
     if (!wouldBlock()) return Status::Failed;
     std::chrono::nanoseconds forever = std::chrono::nanoseconds::max();
-    if (waitReady(fd, POLLOUT, forever, stop) == Waited::Stopped) return Status::Stopped;
+    if (waitReady(fd, POLLOUT, forever, stopFd(stops)) == Waited::Stopped) return Status::Stopped;
   }
   return Status::Written;
 }
 
-Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall, int stop) {
+Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall,
+                   const StopSource* stops) {
   const std::chrono::nanoseconds limit =
       stall.count() > 0 ? std::chrono::nanoseconds(stall) : std::chrono::nanoseconds::max();
   std::chrono::nanoseconds left = limit;
@@ -137,7 +111,7 @@ Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds st
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && !wouldBlock()) return Status::Failed;
-    switch (waitReady(fd, POLLOUT, left, stop)) {
+    switch (waitReady(fd, POLLOUT, left, stopFd(stops))) {
       case Waited::Ready:
         break;
       case Waited::TimedOut:
@@ -149,15 +123,17 @@ Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds st
   return Status::Written;
 }
 
-Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds stall, int stop) {
-  const TickingTimer timer(
-      std::max(std::chrono::microseconds(stall) / TICKS_PER_LIMIT, std::chrono::microseconds(1)));
+Status writeTicking(int fd, iovec* parts, int count, const StallClock& clock,
+                    const StopSource* stops) {
+  const StallClock::Running running = clock.run();
   std::sig_atomic_t progress = 0;  // the tick count when a byte last went out
   while (count > 0) {
     const ssize_t wrote = ::writev(fd, parts, batch(count));
     if (wrote > 0) {
       skipWritten(parts, count, static_cast<std::size_t>(wrote));
-      progress = ticks;
+      progress = clock.ticks();
+      // As in writeBlocking: the stop's signal cut this write short, and the next would block.
+      if (count > 0 && stopped(stops)) return Status::Stopped;
       continue;
     }
     if (wrote < 0 && wouldBlock()) {
@@ -167,34 +143,37 @@ Status writeTicking(int fd, iovec* parts, int count, std::chrono::milliseconds s
     } else if (wrote < 0 && errno != EINTR) {
       return Status::Failed;
     }
-    if (ticks - progress >= TICKS_PER_LIMIT) return Status::Stalled;
-    if (stopAsked(stop)) return Status::Stopped;
+    if (clock.ticks() - progress >= TICKS_PER_LIMIT) return Status::Stalled;
+    if (stopped(stops)) return Status::Stopped;
   }
   return Status::Written;
 }
 
 }  // namespace
 
-OutputWriter::Way OutputWriter::wayFor(int fd, std::chrono::milliseconds stall, int stop) {
+OutputWriter::Way OutputWriter::wayFor(int fd, std::chrono::milliseconds stall,
+                                       const StopSource* stops) {
   struct stat file {};
-  if ((stall.count() <= 0 && stop < 0) || fstat(fd, &file) != 0) return Way::Blocking;
+  if ((stall.count() <= 0 && stops == nullptr) || fstat(fd, &file) != 0) return Way::Blocking;
   if (S_ISSOCK(file.st_mode)) return Way::Socket;
   return stall.count() > 0 ? Way::Ticking : Way::Blocking;
 }
 
-OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall, int stop)
-    : fd_(fd), stall_(stall), stop_(stop), way_(wayFor(fd, stall, stop)) {
-  if (way_ == Way::Ticking) catchTicks();
+OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall, const StopSource* stops)
+    : fd_(fd), stall_(stall), stops_(stops), way_(wayFor(fd, stall, stops)) {
+  if (way_ == Way::Ticking)
+    clock_ = std::make_unique<StallClock>(
+        std::max(std::chrono::microseconds(stall) / TICKS_PER_LIMIT, std::chrono::microseconds(1)));
 }
 
 OutputWriter::Status OutputWriter::writeAll(iovec* parts, int count) {
   switch (way_) {
     case Way::Socket:
-      return writeSocket(fd_, parts, count, stall_, stop_);
+      return writeSocket(fd_, parts, count, stall_, stops_);
     case Way::Ticking:
-      return writeTicking(fd_, parts, count, stall_, stop_);
+      return writeTicking(fd_, parts, count, *clock_, stops_);
     case Way::Blocking:
       break;
   }
-  return writeBlocking(fd_, parts, count, stop_);
+  return writeBlocking(fd_, parts, count, stops_);
 }

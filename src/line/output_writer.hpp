@@ -5,6 +5,10 @@
 #include <sys/uio.h>
 
 #include <chrono>
+#include <memory>
+
+#include "stall_clock.hpp"
+#include "stop_source.hpp"
 
 class OutputWriter {
  public:
@@ -17,9 +21,11 @@ class OutputWriter {
 
   // stall: how long a write may go without a byte taken before it gives up. Zero waits as long as
   // the reader does, as for a local player, and changes nothing about how fd is written.
-  // stop (-1: none): a descriptor that becomes readable when the game must end, which ends a write
-  // that waits for the reader; the signal that makes it readable interrupts a blocked write.
-  explicit OutputWriter(int fd, std::chrono::milliseconds stall = {}, int stop = -1);
+  // stops (none by default): a stop ends a write that waits for the reader; its signal interrupts
+  // a blocked write. A pipe or a terminal with a stall limit brings its own stall clock, which
+  // holds SIGALRM for as long as the writer lives.
+  explicit OutputWriter(int fd, std::chrono::milliseconds stall = {},
+                        const StopSource* stops = nullptr);
 
   // Writes every byte of parts[0 .. count) in order, resuming after short writes. The limit is on
   // a time without progress, not on the whole write: a slow reader who keeps reading gets every
@@ -30,10 +36,11 @@ class OutputWriter {
 
  private:
   enum class Way { Blocking, Socket, Ticking };
-  static Way wayFor(int fd, std::chrono::milliseconds stall, int stop);
+  static Way wayFor(int fd, std::chrono::milliseconds stall, const StopSource* stops);
 
   int fd_;
   std::chrono::milliseconds stall_;
-  int stop_;
+  const StopSource* stops_;
   Way way_;
+  std::unique_ptr<StallClock> clock_;  // for the Ticking way only
 };

@@ -15,10 +15,10 @@
 #include <regex>
 #include <string>
 
-#include "game_limits.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
 #include "screen_texts.hpp"
+#include "stop_source.hpp"
 #include "text_source.hpp"
 
 namespace {
@@ -64,31 +64,31 @@ Dialogue converse(const std::string& input, const Conditions& setup = {},
   });
   const std::chrono::milliseconds idle =
       setup.idle_passes_at_end ? std::chrono::seconds(5) : std::chrono::milliseconds(0);
-  // The wait says input is ready while there is some, and lets the idle limit pass after.
+  // The wait says input is ready while there is some, and lets the idle limit pass after, or the
+  // stop's signal come, as the real one would wake the wait.
   LineReader::WaitFn wait;
   if (setup.idle_passes_at_end || setup.stop_at_end != 0) {
     wait = [left, setup](std::chrono::nanoseconds&) {
       if (*left > 0) return Waited::Ready;
-      return setup.stop_at_end != 0 ? Waited::Stopped : Waited::TimedOut;
+      if (setup.stop_at_end == 0) return Waited::TimedOut;
+      std::raise(setup.stop_at_end);
+      return Waited::Stopped;
     };
   }
   reader.setLimits({setup.longest_line, idle}, wait);
-  // The stop descriptor as the signal handler leaves it: the signal's number in a pipe.
-  int stop[2] = {-1, -1};
+  std::unique_ptr<StopSource> stops;
   if (setup.stop_at_end != 0) {
-    EXPECT_EQ(::pipe(stop), 0);
-    const char number = static_cast<char>(setup.stop_at_end);
-    EXPECT_EQ(::write(stop[1], &number, 1), 1);
+    Result<std::unique_ptr<StopSource>> opened = StopSource::open();
+    EXPECT_TRUE(opened) << opened.why();
+    if (opened) stops = std::move(*opened);
   }
-  Console io(std::move(reader), out, err, idle, stop[0]);
+  Console io(std::move(reader), out, err, idle, stops.get());
   Dialogue d;
   d.status = playLineDialogue(io, first);
   d.out = contents(out);
   d.err = contents(err);
   ::close(out);
   ::close(err);
-  for (const int end : stop)
-    if (end >= 0) ::close(end);
   return d;
 }
 

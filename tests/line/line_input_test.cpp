@@ -332,22 +332,22 @@ TEST(LineReaderLimitsTest, ASilentDescriptorTimesOutDespiteSignals) {
 // no idle limit, and wins over input that comes with it: an ending game takes no more steps.
 TEST(LineReaderLimitsTest, AStopEndsTheWaitForALineAndWinsOverInput) {
   int input[2];
-  int stop[2];
   ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(stop), 0);
-  LineReader reader = LineReader::forFd(input[0], {.stop_fd = stop[0]});
+  const Result<std::unique_ptr<StopSource>> stops = StopSource::open();
+  ASSERT_TRUE(stops) << stops.why();
+  LineReader reader = LineReader::forFd(input[0], {.stops = stops->get()});
   std::string line;
   ASSERT_EQ(::write(input[1], "d\n", 2), 2);
   EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  std::thread signal([&stop] {
+  std::thread signal([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(::write(stop[1], "s", 1), 1);
+    ::kill(::getpid(), SIGTERM);
   });
   EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
   signal.join();
   ASSERT_EQ(::write(input[1], "w\n", 2), 2);
   EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
-  for (const int end : {input[0], input[1], stop[0], stop[1]}) ::close(end);
+  for (const int end : {input[0], input[1]}) ::close(end);
 }
 
 }  // namespace

@@ -18,26 +18,26 @@
 #include "game.hpp"
 #include "level_fixtures.hpp"
 #include "line_dialogue.hpp"
+#include "stop_source.hpp"
 
 namespace {
 
 // The allocations of one game on a corridor maze, from its first drawing to the end of input,
-// played as a served game is: over a socket, with an idle limit, a longest line and a stop pipe.
+// played as a served game is: over a socket, with an idle limit, a longest line and the stops.
 // The loop runs in a child, which sends the count back through a pipe; -1 when it could not.
 long allocationsOfAGame(const std::string& input) {
   int players[2];
   int counted[2];
-  int stop[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, players) != 0 || ::pipe(counted) != 0 ||
-      ::pipe(stop) != 0)
-    return -1;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, players) != 0 || ::pipe(counted) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(60);
     ::close(players[0]);
     Game game(corridorLevel(5));
+    const Result<std::unique_ptr<StopSource>> stops = StopSource::open();
+    if (!stops) std::_Exit(1);
     Console io(players[1], players[1],
-               {.longest_line = 8, .idle = std::chrono::seconds(60), .stop_fd = stop[0]});
+               {.longest_line = 8, .idle = std::chrono::seconds(60), .stops = stops->get()});
     const auto before = static_cast<long>(allocationCount());
     runGameLoop(io, game);
     const long count = static_cast<long>(allocationCount()) - before;
@@ -60,7 +60,7 @@ long allocationsOfAGame(const std::string& input) {
   if (!sent || ::read(counted[0], &count, sizeof count) != sizeof count) count = -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
-  for (const int fd : {players[0], counted[0], stop[0], stop[1]}) ::close(fd);
+  for (const int fd : {players[0], counted[0]}) ::close(fd);
   return count;
 }
 
