@@ -1,10 +1,12 @@
 #include "level_file.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,17 +16,20 @@
 namespace {
 
 // Reads into buffer until it is full or the input ends. A read error ends the input like its
-// end does; its errno is kept so a refusal can name it.
+// end does; its errno is kept so a refusal can name it. A file that is not a regular one (a named
+// pipe) is waited for before each read, together with the stop descriptor: once that is readable,
+// the input ends and stopped() says so.
 class FileSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(int fd, bool waits, int stop) : fd_(fd), waits_(waits), stop_(stop) {}
   std::size_t operator()(std::span<std::uint8_t> buffer) {
     std::size_t got = 0;
     while (got < buffer.size() && !ended_) {
+      if (waits_ && !awaitInput()) break;
       const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
       if (n > 0)
         got += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
+      else if (n < 0 && (errno == EINTR || errno == EAGAIN))
         continue;
       else {
         ended_ = true;
@@ -34,15 +39,26 @@ class FileSource {
     return got;
   }
   int error() const { return error_; }
+  bool stopped() const { return stopped_; }
   // Whether more bytes can be read without waiting for a writer: a pipe's may never come.
-  bool atHand() const {
-    struct stat file;
-    return ::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
-  }
+  bool atHand() const { return !waits_; }
 
  private:
+  // False once the stop has come.
+  bool awaitInput() {
+    std::array<pollfd, 2> wait{{{fd_, POLLIN, 0}, {stop_, POLLIN, 0}}};
+    while (::poll(wait.data(), stop_ >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    }
+    if (wait[1].revents == 0) return true;
+    ended_ = stopped_ = true;
+    return false;
+  }
+
   int fd_;
+  bool waits_;
+  int stop_;
   bool ended_ = false;
+  bool stopped_ = false;
   int error_ = 0;
 };
 
@@ -56,6 +72,7 @@ class MemorySource {
     return n;
   }
   int error() const { return 0; }
+  bool stopped() const { return false; }
   bool atHand() const { return true; }
 
  private:
@@ -107,8 +124,9 @@ Result<Done> checkBorder(const Maze& m) {
 template <typename Source>
 Result<Level> readLevel(Source& source, const std::string& name) {
   const auto [header, refused] = readHeader(source);
-  // A read error is the real reason whatever check it then trips.
+  // A read error, or a stop, is the real reason whatever check it then trips.
   auto refuse = [&](const std::string& why) {
+    if (source.stopped()) return Failure{"read " + name + ": stopped before the level came"};
     return Failure{source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
                                        : name + ": " + why};
   };
@@ -135,12 +153,15 @@ std::string loadLine(const LevelHeader& h) {
   return std::to_string(h.rows) + " " + std::to_string(h.cols) + " " + std::to_string(h.flags);
 }
 
-Result<Level> readLevelFile(const std::string& filename) {
-  int fd;
-  do fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+Result<Level> readLevelFile(const std::string& filename, int stop_fd) {
+  // Without waiting: a named pipe's open would wait for its writer where nothing can end the
+  // wait. Opened at once, its reads wait for the writer's bytes instead, in a wait that watches
+  // the stop too (a pipe without a writer so far reads as waiting, not as ended).
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure{"open " + filename + ": " + std::strerror(errno)};
-  FileSource source(fd);
+  struct stat file {};
+  const bool regular = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+  FileSource source(fd, !regular, stop_fd);
   Result<Level> level = readLevel(source, filename);
   ::close(fd);
   return level;

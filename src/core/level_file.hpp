@@ -35,9 +35,9 @@ struct Level {
 // Reads and checks the named level file. Nothing is read beyond what the level needs, and memory
 // follows the level data actually inflated, whatever the header claims. A refusal is one line
 // naming the file ("open x.lvl: No such file or directory", "x.lvl: the level is not square: 3
-// rows, 4 columns"). A named pipe is read as any program reads one: opening it waits for its
-// writer.
-Result<Level> readLevelFile(const std::string& filename);
+// rows, 4 columns"). A named pipe is read as any program reads one, waiting for its writer and its
+// bytes; stop_fd (-1: none), once readable, ends that wait with a refusal.
+Result<Level> readLevelFile(const std::string& filename, int stop_fd = -1);
 
 // The same for a level file already in memory; `name` is used in refusals.
 Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name);

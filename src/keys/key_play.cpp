@@ -48,9 +48,9 @@ class RecordSink {
 };
 
 // A game from the catalogue, its record, if any, handed to records.
-Result<StartedGame> startRecorded(const GameStart& start, const StopSource& /*stops*/,
+Result<StartedGame> startRecorded(const GameStart& start, const StopSource& stops,
                                   RecordSink& records) {
-  Result<StartedGame> started = startGame(start);
+  Result<StartedGame> started = startGame(start, stops.fd());
   if (started && !started->record.empty()) records.add(logLine(started->record));
   return started;
 }

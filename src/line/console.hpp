@@ -72,8 +72,10 @@ class Console {
   // on standard error when output failed on the way, else status.
   int finish(int status);
 
-  // Whether the game must end early.
+  // Whether the game must end early, and the descriptor that becomes readable when it must (-1:
+  // never), for a wait of the game's own such as the open of a level.
   bool stopAsked() const { return stops_ != nullptr && stops_->stopped(); }
+  int stopFd() const { return stops_ != nullptr ? stops_->fd() : -1; }
 
   // Writes "message\n" to standard error; a failure there changes nothing.
   void complain(std::string_view message) const;

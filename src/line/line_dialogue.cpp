@@ -51,8 +51,11 @@ int chooseGame(Console& io) {
 }
 
 int playGame(Console& io, const GameStart& start) {
-  Result<StartedGame> started = startGame(start);
+  Result<StartedGame> started = startGame(start, io.stopFd());
   if (!started) {
+    // A stop ends the wait for a level that is slow to come, such as a named pipe's writer, as it
+    // ends the wait for a line.
+    if (io.stopAsked()) return io.endWithout(NoLine::Stopped);
     io.complain(started.why());
     return EXIT_FAILED;
   }

@@ -27,7 +27,8 @@ Reply readAnswer(Console& io);
 
 // Starts the game from the catalogue and plays it: a random maze's diagnostic record goes to
 // standard error first, a level's load line "rows cols flags" to standard output. A level that
-// cannot be read or played is one line on standard error and status 2.
+// cannot be read or played is one line on standard error and status 2. A stop while the level
+// loads ends the game as a stop at a prompt does.
 int playGame(Console& io, const GameStart& start);
 
 // The game loop ("start" in the rules): plays game until a bomb or the last flag ends it.

@@ -14,10 +14,10 @@ StartedGame randomGame(const RandomStart& start) {
   return {Game(std::move(level.maze)), {}, placementRecord(level.placement)};
 }
 
-Result<StartedGame> levelGame(const LevelStart& start) {
+Result<StartedGame> levelGame(const LevelStart& start, int stop_fd) {
   const Result<std::string> path = start.shipped ? findLevel(start.file) : start.file;
   if (!path) return Failure{path.why()};
-  Result<Level> level = readLevelFile(*path);
+  Result<Level> level = readLevelFile(*path, stop_fd);
   if (!level) return Failure{level.why()};
   return StartedGame{Game(std::move(level->maze)), loadLine(level->header), {}};
 }
@@ -32,7 +32,7 @@ std::optional<GameStart> menuGame(std::string_view answer) {
   return std::nullopt;
 }
 
-Result<StartedGame> startGame(const GameStart& start) {
+Result<StartedGame> startGame(const GameStart& start, int stop_fd) {
   if (const auto* random = std::get_if<RandomStart>(&start)) return randomGame(*random);
-  return levelGame(std::get<LevelStart>(start));
+  return levelGame(std::get<LevelStart>(start), stop_fd);
 }

@@ -42,5 +42,6 @@ struct StartedGame {
 };
 
 // Makes the game that start names. A level that cannot be read or played is one line naming the
-// file and the reason ("open level1.lvl: No such file or directory").
-Result<StartedGame> startGame(const GameStart& start);
+// file and the reason ("open level1.lvl: No such file or directory"). stop_fd (-1: none), once
+// readable, ends a wait for a level file that is slow to come (level_file.hpp).
+Result<StartedGame> startGame(const GameStart& start, int stop_fd = -1);

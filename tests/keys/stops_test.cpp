@@ -1,6 +1,9 @@
 // Key play ends on a stop however fast keys come: the run time, a stopping server (SIGTERM) and a
-// hang-up (SIGHUP) are seen between any two keys, and the terminal is given back as it was.
+// hang-up (SIGHUP) are seen between any two keys, and the terminal is given back as it was; and
+// while it waits for a level that does not come.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,33 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
         << way.name << ": " << after.substr(left);
     EXPECT_TRUE(sameSettings(t.settings(), t.before())) << way.name;
   }
+}
+
+// A named pipe as the level waits for its writer before the terminal is taken; a stop ends the
+// wait as it ends a game.
+TEST(KeyPlayStopsTest, AStopEndsTheWaitForANamedPipesWriter) {
+  const std::string fifo = testing::TempDir() + "/key_play_stops.lvl";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;  // sent once the game waits; 0 for the run time
+    int status;
+  } ways[] = {
+      {"run time", {"--run-time", "1", fifo}, 0, 0},
+      {"SIGTERM", {fifo}, SIGTERM, 128 + SIGTERM},
+  };
+  for (const auto& way : ways) {
+    KeyTerminal t({way.args, "/dev/null"});
+    if (way.signal != 0) {
+      usleep(300'000);
+      t.sendSignal(way.signal);
+    }
+    EXPECT_EQ(t.finish(), way.status) << way.name;
+    EXPECT_EQ(t.rest(), way.signal == 0 ? "Time is up: goodbye.\r\n" : "") << way.name;
+  }
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The line dialogue ends on a stop however fast lines come: the run time, a stopping server
 // (SIGTERM) and a hang-up (SIGHUP) are seen between any two lines, over a socket as an engine
-// hands one over and over pipes as a gateway's.
+// hands one over and over pipes as a gateway's; and while it waits for a level that does not come.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "level_fixtures.hpp"
+#include "screen_texts.hpp"
 
 namespace {
 
@@ -199,6 +202,53 @@ TEST(LineDialogueStopsTest, AStopEndsAWriteToAPlayerOnPipesWhoReadsNothing) {
       if (signal != 0) game.sendSignal(signal);
       // Well before a tick of the idle limit (a tenth of it) could end the write.
       EXPECT_EQ(game.finish(std::chrono::seconds(20)), 0) << idle_limit << " " << signal;
+    }
+  }
+}
+
+// A named pipe as the level waits for its writer, which may never come; the run time and a
+// stopping server end the wait as they end the wait for a line, whether the pipe is named on the
+// command line or found as a menu's level.
+class NamedPipeLevelStopsTest : public ScratchDirTest {};
+
+TEST_F(NamedPipeLevelStopsTest, AStopEndsTheWaitForTheWriter) {
+  ASSERT_EQ(mkfifo((dir_ + "/level1.lvl").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int signal;  // sent once the game waits; 0 for the run time
+    std::string out;
+  } ways[] = {
+      {"run time, on the command line",
+       {"--run-time", "1", "level1.lvl"},
+       "",
+       0,
+       "\nTime is up: goodbye.\n"},
+      {"SIGHUP, on the command line",
+       {"level1.lvl"},
+       "",
+       SIGHUP,
+       "\nThe server is stopping: goodbye.\n"},
+      {"SIGTERM, from the menu",
+       {},
+       "y\n3\n",
+       SIGTERM,
+       BANNER + MENU + "\nThe server is stopping: goodbye.\n"},
+  };
+  for (const auto& way : ways) {
+    const auto started = Clock::now();
+    FloodedGame game(Transport::Pipes, way.args, dir_);
+    game.send(way.input);
+    if (way.signal != 0) {
+      usleep(300'000);
+      game.sendSignal(way.signal);
+    }
+    game.readToEnd();
+    EXPECT_EQ(game.finish(), 0) << way.name;
+    EXPECT_EQ(game.tail(), way.out) << way.name;
+    if (way.signal == 0) {
+      EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(950)) << way.name;
     }
   }
 }
