@@ -1,9 +1,12 @@
 // The command line picks a front end: the line dialogue, or key play with --keys. The front end
 // returns the exit status; only here does the process end.
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "games.hpp"
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
+#include "output_writer.hpp"
 #include "random_source.hpp"
 #include "stop_source.hpp"
 
@@ -40,11 +44,12 @@ int cannot(const std::string& why) {
   return EXIT_IO_FAILED;
 }
 
-// --help and --version.
+// --help and --version, which have not been shown until they are written.
 int show(std::string_view text) {
-  Console io(STDIN_FILENO, STDOUT_FILENO);
-  io.write(text);
-  return io.finish(EXIT_DONE);
+  iovec part{const_cast<char*>(text.data()), text.size()};
+  if (OutputWriter(STDOUT_FILENO).writeAll(&part, 1) == OutputWriter::Status::Written)
+    return EXIT_DONE;
+  return cannot(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
 int playLines(const Options& o, const StopSource& stops) {
