@@ -20,17 +20,24 @@ std::int64_t followAxis(std::int64_t origin, std::int64_t extent, std::int64_t t
   auto roomy = [&](std::int64_t o) {
     return (at >= o + margin || o == 0) && (at < o + extent - margin || o == last);
   };
+  // The view starts on a cell, so that wall lines stay wall lines and columns stay aligned, or
+  // else flush with the drawing's far end, which then shows that end and nothing beyond it. An
+  // origin that was flush with the end of another window's size is put back on a cell.
+  auto onCell = [&](std::int64_t o) {
+    return std::min(std::max<std::int64_t>(o, 0) / grain * grain, last);
+  };
   origin = std::clamp<std::int64_t>(origin, 0, last);
+  if (origin != last) origin = onCell(origin);
   if (roomy(origin)) return origin;
-  // Half a window, in whole cells so that wall lines stay wall lines and columns stay aligned.
+  // Half a window, in whole cells.
   const std::int64_t half = std::max(grain, extent / 2 / grain * grain);
-  const std::int64_t jumped =
-      std::clamp<std::int64_t>(at < origin + margin ? origin - half : origin + half, 0, last);
+  const std::int64_t jumped = onCell(at < origin + margin ? origin - half : origin + half);
   if (roomy(jumped)) return jumped;
-  // Far away, as after a resize: the player in the middle, on a whole cell where that shows it.
-  std::int64_t centred = (at - extent / 2) / grain * grain;
-  if (at >= centred + extent) centred = at - extent / 2;
-  return std::clamp<std::int64_t>(centred, 0, last);
+  // Far away, as after a resize: the player in the middle; or else the player's own cell first,
+  // in a window too small for more; or else, in one too small for a whole cell, the mark alone.
+  for (const std::int64_t start : {onCell(at - extent / 2), onCell(at)})
+    if (at >= start && at < start + extent) return start;
+  return std::clamp<std::int64_t>(at - extent / 2, 0, last);
 }
 
 }  // namespace

@@ -25,5 +25,7 @@ std::int64_t markColumn(std::int64_t j);
 // while the player is more than a few cells from its edges, so that most steps redraw two cells
 // only; when the player comes closer, it jumps by about half a window at once, to the player.
 // It never shows beyond the drawing where the drawing is larger than the window, and shows the
-// drawing from its top-left corner along a side where the window is larger.
+// drawing from its top-left corner along a side where the window is larger. It starts on a cell's
+// top-left corner (a wall line, a cell's left wall) wherever the window holds a cell, except flush
+// with the drawing's far end.
 Viewport followPlayer(Viewport view, const Maze& m);

@@ -145,6 +145,46 @@ TEST_F(KeyPlayScreenTest, AResizeRedrawsAroundThePlayer) {
   }
 }
 
+// After every jump of the view (a step that moves it, a resize, the outcome's taller status),
+// at odd and even window sizes, the view starts on a cell's top-left corner: wall lines stay at
+// the top and cells stay whole at the left. Only where it meets the drawing's far end may it
+// start elsewhere, so as to show that end and nothing beyond it.
+TEST_F(KeyPlayScreenTest, TheViewStartsOnACellBoundaryAfterEveryJump) {
+  constexpr std::int64_t SIDE = 40;
+  Maze m = corridorLevel(SIDE);
+  m.cell[SIDE - 1][0] = BOMB;
+  std::string walk = std::string(SIDE - 1, 'd') + std::string(SIDE - 1, 's') +
+                     std::string(SIDE - 1, 'w') + std::string(SIDE - 1, 'a');
+  walk += std::string(SIDE - 1, 's');  // down the first column, onto the bomb
+  const std::pair<int, int> sizes[] = {{23, 79}, {24, 81}, {9, 13},   {10, 14}, {5, 7},
+                                       {4, 6},   {3, 5},   {17, 101}, {30, 50}};
+  KeyPlayScreens screens = playing(std::move(m));
+  auto expectOnACell = [&](const std::string& where) {
+    const Viewport& v = screens.board().viewport();
+    const std::int64_t lines = 2 * SIDE + 1, columns = 4 * SIDE + 1;
+    if (lines > v.lines && v.top != lines - v.lines) {
+      EXPECT_EQ(v.top % 2, 0) << where << ", top " << v.top << " of a view " << v.lines;
+    }
+    if (columns > v.columns && v.left != columns - v.columns) {
+      EXPECT_EQ(v.left % 4, 0) << where << ", left " << v.left << " of a view " << v.columns;
+    }
+  };
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    // A new size every seven steps, from wherever the view has got to.
+    if (k % 7 == 0) {
+      const auto [lines, columns] = sizes[k / 7 % std::size(sizes)];
+      resizeterm(lines, columns);
+      screens.draw();
+      expectOnACell("resized to " + std::to_string(lines) + " x " + std::to_string(columns) +
+                    " at step " + std::to_string(k));
+    }
+    screens.key(arrow(walk[k]));
+    expectOnACell("after step " + std::to_string(k));
+  }
+  ASSERT_FALSE(screens.done());
+  EXPECT_TRUE(screenText().find("The Game is over: boom") != std::string::npos) << screenText();
+}
+
 // The status line after each kind of step.
 TEST_F(KeyPlayScreenTest, TheStatusLineCountsFlagsAndSaysWhatHappened) {
   const std::string text =
