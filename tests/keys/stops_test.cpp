@@ -74,6 +74,21 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
   }
 }
 
+// Ctrl-C, a hang-up and SIGTERM ignored from the start (nohup, a job started in the background)
+// stay ignored while key play holds the terminal, and the game plays on.
+TEST(KeyPlayStopsTest, SignalsIgnoredFromTheStartStayIgnored) {
+  KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", "", {SIGINT, SIGHUP, SIGTERM}});
+  t.readUntil("Current flags count: 0/");
+  t.send("\x03");
+  t.sendSignal(SIGHUP);
+  t.sendSignal(SIGTERM);
+  t.send("d");
+  t.readAnswer();
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(sameSettings(t.settings(), t.before()));
+}
+
 // A named pipe as the level waits for its writer before the terminal is taken; a stop ends the
 // wait as it ends a game.
 TEST(KeyPlayStopsTest, AStopEndsTheWaitForANamedPipesWriter) {

@@ -28,8 +28,9 @@ enum class Transport { Socket, Pipes };
 // other ends, neither of which ever blocks the test; in `dir`, the built levels' by default.
 class FloodedGame {
  public:
+  // `ignored`: signals the game starts with ignored, as under nohup.
   FloodedGame(Transport transport, const std::vector<std::string>& args,
-              const std::string& dir = LEVELS_DIR) {
+              const std::string& dir = LEVELS_DIR, const std::vector<int>& ignored = {}) {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (transport == Transport::Socket) {
@@ -48,6 +49,7 @@ class FloodedGame {
     pid_ = fork();
     if (pid_ == 0) {
       signal(SIGPIPE, SIG_DFL);
+      for (const int number : ignored) signal(number, SIG_IGN);
       dup2(game_in, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       const int null = open("/dev/null", O_WRONLY);
@@ -88,6 +90,13 @@ class FloodedGame {
         closed_input_ = true;
     }
     return closed_;
+  }
+  // Sends `line` over and over until the game's input holds no more, and reads nothing.
+  void fillInput(std::string_view line) {
+    std::string lines;
+    while (lines.size() < 4096) lines += line;
+    while (write(to_game_, lines.data(), lines.size()) > 0) {
+    }
   }
   void send(std::string_view bytes) {
     ASSERT_EQ(write(to_game_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -190,20 +199,41 @@ TEST(LineDialogueStopsTest, AStopEndsTheGameUnderAFloodOfLines) {
 // A player on pipes who reads nothing holds the game in a write that blocks: the stop's signal
 // interrupts it, with or without the ticks of an idle limit. (Over a socket the write waits in a
 // wait that watches the stop: socket_play_test.cpp.)
+// Either the write has taken some bytes when the signal comes (a drawing far larger than the
+// pipe), or none: a reply smaller than the pipe's atomic size waits for room for all of it, and
+// such a wait is restarted after a signal unless the handler says otherwise.
 TEST(LineDialogueStopsTest, AStopEndsAWriteToAPlayerOnPipesWhoReadsNothing) {
-  for (const bool idle_limit : {false, true}) {
-    for (const int signal : {0, SIGTERM}) {
-      // Some 4 MB of drawing: far more than the pipe holds.
-      std::vector<std::string> args{"--random", "1000",       "--seed",
-                                    "1",        "--run-time", signal != 0 ? "600" : "2"};
-      if (idle_limit) args.insert(args.end(), {"--idle-timeout", "600"});
-      FloodedGame game(Transport::Pipes, args);
-      usleep(500'000);
-      if (signal != 0) game.sendSignal(signal);
-      // Well before a tick of the idle limit (a tenth of it) could end the write.
-      EXPECT_EQ(game.finish(std::chrono::seconds(20)), 0) << idle_limit << " " << signal;
+  for (const bool small_replies : {false, true}) {
+    for (const bool idle_limit : {false, true}) {
+      for (const int signal : {0, SIGTERM}) {
+        // Some 4 MB of drawing, or replies of some 80 bytes to a flood of steps.
+        std::vector<std::string> args{"--random",   small_replies ? "1" : "1000", "--seed", "1",
+                                      "--run-time", signal != 0 ? "600" : "2"};
+        if (idle_limit) args.insert(args.end(), {"--idle-timeout", "600"});
+        FloodedGame game(Transport::Pipes, args);
+        if (small_replies) game.fillInput("d\n");
+        usleep(500'000);
+        if (signal != 0) game.sendSignal(signal);
+        // Well before a tick of the idle limit (a tenth of it) could end the write.
+        EXPECT_EQ(game.finish(std::chrono::seconds(20)), 0)
+            << small_replies << " " << idle_limit << " " << signal;
+      }
     }
   }
+}
+
+// A game started with the stopping signals ignored (nohup) keeps them ignored: a hang-up or a
+// SIGTERM then changes nothing.
+TEST(LineDialogueStopsTest, SignalsIgnoredFromTheStartStayIgnored) {
+  FloodedGame game(Transport::Pipes, {}, LEVELS_DIR, {SIGHUP, SIGTERM});
+  usleep(200'000);
+  game.sendSignal(SIGHUP);
+  game.sendSignal(SIGTERM);
+  usleep(200'000);
+  game.send("N\n");
+  game.readToEnd();
+  EXPECT_EQ(game.tail(), BANNER + "Bye!\n\n");
+  EXPECT_EQ(game.finish(), 0);
 }
 
 // A named pipe as the level waits for its writer, which may never come; the run time and a

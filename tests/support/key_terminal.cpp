@@ -68,6 +68,7 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
     unsetenv("LINES");
     unsetenv("COLUMNS");
     ::signal(SIGPIPE, SIG_DFL);
+    for (const int number : launch.ignored) ::signal(number, SIG_IGN);
     if (chdir(LEVELS_DIR) != 0) _exit(120);
     execv(argv[0], argv.data());
     _exit(127);

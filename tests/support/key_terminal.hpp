@@ -26,6 +26,9 @@ struct Launch {
   std::string errors_to{};
   // NO_COLOR's value, unset when empty.
   std::string no_color{};
+  // Signals the game starts with ignored, as a shell leaves them for a command run with nohup or
+  // in the background.
+  std::vector<int> ignored{};
 };
 
 // The game on a pseudo-terminal of its own, as the session leader a terminal window starts, in
