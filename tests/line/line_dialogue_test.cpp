@@ -28,15 +28,6 @@ struct Dialogue {
   int status = -1;
 };
 
-std::string contents(int fd) {
-  std::string text;
-  char buffer[4096];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
 // How the test's console behaves besides the input text.
 struct Conditions {
   bool read_fails_at_end = false;   // a failed read instead of the end of input

@@ -1,5 +1,8 @@
-// Input for a LineReader from a text the test holds, as a pipe would deliver it.
+// Input for a LineReader from a text the test holds, as a pipe would deliver it; and what the
+// console wrote, read back.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,4 +22,14 @@ inline LineReader::ReadFn piecesOf(std::string text, std::size_t piece) {
     at += n;
     return static_cast<long>(n);
   };
+}
+
+// Everything written to the file fd (a memory file standing in for the console), from its start.
+inline std::string contents(int fd) {
+  std::string text;
+  char buffer[4096];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
