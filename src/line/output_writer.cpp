@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+
 #include "fd_wait.hpp"
 
 // A write that may not wait for ever must not block past its limit, and waiting for POLLOUT before
@@ -35,10 +36,9 @@
 // A stop (a server that stops, the run time) ends a write that waits for the reader in each way:
 // the socket's wait for room watches the stop's descriptor too, and in the others the stop's
 // signal, also installed without SA_RESTART, interrupts the blocked write, after which the stop
-// is looked at. A
-// socket with a stop but no stall limit goes the Socket way, whose wait sees a stop that came
-// just before it; a pipe or terminal without a stall limit blocks in the write, and a stop that
-// comes just before the write starts is seen after it.
+// is looked at. A socket with a stop but no stall limit goes the Socket way, whose wait sees a
+// stop that came just before it; a pipe or terminal without a stall limit blocks in the write,
+// and a stop that comes just before the write starts is seen after it.
 namespace {
 
 constexpr int TICKS_PER_LIMIT = 10;
