@@ -20,6 +20,7 @@
 #include "output_writer.hpp"
 #include "random_source.hpp"
 #include "stop_source.hpp"
+#include "socket_setup.hpp"
 
 namespace {
 
@@ -78,6 +79,8 @@ int endKeyPlay(const KeyPlayEnd& end, std::unique_ptr<StopSource> stops) {
 
 // Sets the game's own limits and its one source of stops, then plays.
 int play(const Options& o) {
+  if (const Result<Done> served = prepareConnection(STDOUT_FILENO, STDERR_FILENO); !served)
+    return cannot(served.why());
   const Result<Done> limited =
       limitResources(o.cpu_limit_seconds.value_or(0), o.memory_limit_bytes.value_or(0));
   if (!limited) return cannot(limited.why());

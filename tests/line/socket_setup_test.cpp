@@ -1,0 +1,108 @@
+// The connection an engine hands the game: no delay on TCP, and a standard error that is the
+// connection itself kept off it, while every other kind of console is left as it was.
+#include "socket_setup.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+// Both ends of a connection over loopback TCP: {the player's, the game's}.
+std::pair<int, int> tcpConnection() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  EXPECT_EQ(listen(listener, 1), 0);
+  EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int player = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(player, reinterpret_cast<sockaddr*>(&address), size), 0);
+  const int game = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  return {player, game};
+}
+
+std::pair<int, int> unixConnection() {
+  int ends[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  return {ends[0], ends[1]};
+}
+
+bool noDelay(int fd) {
+  int on = 0;
+  socklen_t size = sizeof on;
+  EXPECT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+  return on != 0;
+}
+
+bool sameFile(int a, int b) {
+  struct stat x {};
+  struct stat y {};
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool isDevNull(int fd) {
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const bool same = sameFile(fd, null);
+  close(null);
+  return same;
+}
+
+TEST(PrepareConnection, SetsNoDelayOnTheGamesTcpConnection) {
+  const auto [player, game] = tcpConnection();
+  ASSERT_FALSE(noDelay(game));
+  const int err = open("/dev/zero", O_WRONLY | O_CLOEXEC);
+  EXPECT_TRUE(prepareConnection(game, err));
+  EXPECT_TRUE(noDelay(game));
+  close(err);
+  close(player);
+  close(game);
+}
+
+// Engines that hand the connection over on standard error too: what the game then writes there
+// must not reach the player, over TCP or any other socket.
+TEST(PrepareConnection, SendsAnErrorStreamThatIsTheConnectionNowhere) {
+  for (const auto& make : {tcpConnection, unixConnection}) {
+    const auto [player, game] = make();
+    const int err = dup(game);
+    ASSERT_TRUE(prepareConnection(game, err));
+    EXPECT_TRUE(isDevNull(err));
+    EXPECT_EQ(write(err, "record\n", 7), 7);
+    EXPECT_EQ(write(game, "play", 4), 4);
+    char got[16];
+    EXPECT_EQ(recv(player, got, sizeof got, 0), 4);
+    EXPECT_EQ(std::string(got, 4), "play");
+    close(err);
+    close(player);
+    close(game);
+  }
+}
+
+// A terminal (the same file on output and error, but no socket), a pipe, or a connection whose
+// error stream goes elsewhere: nothing changes, and nothing fails.
+TEST(PrepareConnection, LeavesEveryOtherConsoleAsItWas) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  const int also = dup(pipe_ends[1]);
+  EXPECT_TRUE(prepareConnection(pipe_ends[1], also));
+  EXPECT_TRUE(sameFile(also, pipe_ends[1]));
+
+  const auto [player, game] = tcpConnection();
+  EXPECT_TRUE(prepareConnection(game, also));
+  EXPECT_TRUE(sameFile(also, pipe_ends[1]));
+  for (const int fd : {pipe_ends[0], pipe_ends[1], also, player, game}) close(fd);
+}
+
+}  // namespace

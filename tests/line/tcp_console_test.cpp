@@ -1,0 +1,105 @@
+// The game on a loopback TCP connection handed over on standard input, output and error alike, as
+// an inetd-style engine (xinetd) hands it: the game sets no delay on it itself, and what it
+// writes for its operator (a random maze's diagnostic record) never reaches the player.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "child_process.hpp"
+#include "texts.hpp"
+
+namespace {
+
+class TcpGame {
+ public:
+  TcpGame() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    player_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(player_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    pid_ = fork();
+    if (pid_ == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(connection, fd);
+      if (chdir(LEVELS_DIR) != 0) _exit(126);
+      execl(TRAPWALK_BIN, TRAPWALK_BIN, "--idle-timeout", "10", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(connection);
+    const timeval limit{10, 0};
+    setsockopt(player_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  ~TcpGame() {
+    close(player_);
+    if (pid_ > 0) waitChild(pid_);
+  }
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::send(player_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  std::string readUntil(std::string_view suffix) {
+    std::string got;
+    char buffer[4096];
+    while (!std::string_view(got).ends_with(suffix)) {
+      const ssize_t n = recv(player_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // TCP_NODELAY as the game's own end of the connection has it.
+  bool gameSetNoDelay() const {
+    // glibc 2.36 declares the pidfd calls without C linkage for C++: the system calls directly.
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    const int theirs = static_cast<int>(syscall(SYS_pidfd_getfd, process, STDOUT_FILENO, 0));
+    int on = 0;
+    socklen_t size = sizeof on;
+    EXPECT_EQ(getsockopt(theirs, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0) << "pidfd_getfd";
+    close(theirs);
+    close(process);
+    return on != 0;
+  }
+
+ private:
+  int player_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST(TcpConsoleTest, TheGameSetsNoDelayOnItsOwnConnection) {
+  TcpGame game;
+  ASSERT_EQ(game.readUntil("> (y/N) "), START_BANNER);
+  EXPECT_TRUE(game.gameSetNoDelay());
+  game.send("N\n");
+}
+
+TEST(TcpConsoleTest, ARandomMazesRecordStaysOffTheConnectionThatIsAlsoStandardError) {
+  TcpGame game;
+  ASSERT_EQ(game.readUntil("> (y/N) "), START_BANNER);
+  game.send("y\n");
+  ASSERT_EQ(game.readUntil("> "), GAME_MENU);
+  game.send("1\n");
+  const std::string screen = game.readUntil(STEP_PROMPT);
+  EXPECT_TRUE(screen.starts_with("+---")) << screen;
+  EXPECT_EQ(screen.find("Mines:"), std::string::npos) << screen;
+  game.send("q\n");
+}
+
+}  // namespace
