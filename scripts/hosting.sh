@@ -3,9 +3,9 @@
 # engine that starts a game per connection, started and stopped. Sourced after lib.sh, not run.
 
 # serve_options "$@": reads scripts/serve's options into PORT, IDLE_TIMEOUT, MAX_LINE, MAX_GAMES,
-# RUN_TIME, CPU_SECONDS and MEMORY_BYTES, and with --web (WEB=true, which the caller sets first, as it sets the defaults)
-# MAX_PER_ADDRESS and ORIGINS; --help prints the caller's usage (its header lines 2 to
-# USAGE_LINES) and a wrong option ends the run with status 64.
+# MAX_PER_ADDRESS, RUN_TIME, CPU_SECONDS and MEMORY_BYTES, and with --web (WEB=true, which the
+# caller sets first, as it sets the defaults) ORIGINS; --help prints the caller's usage (its header
+# lines 2 to USAGE_LINES) and a wrong option ends the run with status 64.
 # shellcheck disable=SC2034 # the settings it reads are the caller's
 serve_options() {
   while [ $# -gt 0 ]; do
@@ -26,7 +26,7 @@ serve_options() {
         CPU_SECONDS=$(serve_number --cpu-limit "$2" 1 604800); shift ;;
       --memory-limit) [ $# -ge 2 ] || serve_wrong "--memory-limit needs a value"
         MEMORY_BYTES=$(serve_number --memory-limit "$2" 4194304 999999999); shift ;;
-      --max-per-address) $WEB && [ $# -ge 2 ] || serve_wrong "--max-per-address needs --web and a value"
+      --max-per-address) [ $# -ge 2 ] || serve_wrong "--max-per-address needs a value"
         MAX_PER_ADDRESS=$(serve_number --max-per-address "$2" 1 100000); shift ;;
       --origin) $WEB && [ $# -ge 2 ] || serve_wrong "--origin needs --web and a value"
         ORIGINS+=(--origin "$2"); shift ;;
@@ -47,17 +47,71 @@ serve_number() {
   echo "$2"
 }
 
+# The one line a player gets when the server cannot take another game, and the connection ends.
+full_line() { # MAX_GAMES MAX_PER_ADDRESS
+  echo "The server is full ($1 games at most, $2 from one address); try again later."
+}
+
+# engine_config PORT ADDRESS MAX_GAMES MAX_PER_ADDRESS FULL_FILE GAME [ARG...]: the configuration
+# of xinetd, the engine, on standard output: one game per connection on ADDRESS:PORT, at most
+# MAX_GAMES at once and MAX_PER_ADDRESS from one address; a connection past either is sent
+# FULL_FILE (full_line) and closed. xinetd is the one standard engine that tells a player over
+# either cap (docs/hosting.md has the figures). No connection rate limit (cps 0: by default 50
+# connections in a second switch the service off for 10 s, a switch any client could throw), and
+# no host-access files, look-ups or log lines per connection. xinetd hands each game the
+# connection on its standard error too: the game keeps itself from writing to the player there.
+engine_config() {
+  local port=$1 address=$2 games=$3 per_address=$4 full=$5 game=$6
+  shift 6
+  cat <<CONF
+defaults
+{
+}
+service trapwalk
+{
+  type           = UNLISTED
+  socket_type    = stream
+  protocol       = tcp
+  wait           = no
+  port           = $port
+  bind           = $address
+  flags          = IPv4 REUSE NOLIBWRAP
+$([ "$(id -u)" -ne 0 ] || echo "  user           = root")
+  server         = $game
+$([ $# -eq 0 ] || echo "  server_args    = $*")
+  instances      = $games
+  per_source     = $per_address
+  banner_fail    = $full
+  cps            = 0 0
+  log_on_success =
+  log_on_failure =
+}
+CONF
+}
+
+# engine_listens ENGINE PORT: ENGINE holds a socket listening on PORT of 127.0.0.1.
+engine_listens() {
+  local inode
+  for inode in $(awk -v at="0100007F:$(printf '%04X' "$2")" '$2 == at && $4 == "0A" { print $10 }' /proc/net/tcp); do
+    find /proc/"$1"/fd -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
+  done
+  return 1
+}
+
 # serve_engine ENGINE WHAT: runs the started ENGINE until it stops or the server is told to: a
-# moment after it starts, a server that could not listen says so; Ctrl-C or SIGTERM ends the
-# engine and every game it started. Each game keeps its own limits: nothing here watches them.
+# server that could not listen within a few seconds of its start says so; Ctrl-C or SIGTERM ends
+# the engine and every game it started, and removes the folder SERVE_SCRATCH, if set. Each game keeps its own limits: nothing here watches them.
 serve_engine() {
   local what=$2
   SERVED_ENGINE=$1
-  trap 'trap - INT TERM EXIT; stop_engine "$SERVED_ENGINE"; exit 0' INT TERM
-  trap 'trap - INT TERM EXIT; stop_engine "$SERVED_ENGINE"' EXIT
-  sleep 0.2
-  if ! kill -0 "$SERVED_ENGINE" 2>/dev/null; then
-    wait "$SERVED_ENGINE" || true
+  trap 'trap - INT TERM EXIT; stop_engine "$SERVED_ENGINE"; rm -rf "${SERVE_SCRATCH:-}"; exit 0' INT TERM
+  trap 'trap - INT TERM EXIT; stop_engine "$SERVED_ENGINE"; rm -rf "${SERVE_SCRATCH:-}"' EXIT
+  for _ in $(seq 50); do
+    engine_listens "$SERVED_ENGINE" "$PORT" && break
+    kill -0 "$SERVED_ENGINE" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! engine_listens "$SERVED_ENGINE" "$PORT"; then
     echo "serve: $what could not listen on 127.0.0.1:$PORT" >&2
     exit 1
   fi

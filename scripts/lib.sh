@@ -53,7 +53,7 @@ TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" lld libbenchmark-dev clang-14 libclan
 # (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
 # lld lays out a step's functions together (CMakeLists.txt): served games and the tests take it;
 # the game builds without it all the same.
-SERVE_PACKAGES=("${GAME_PACKAGES[@]}" lld socat netcat-openbsd)
+SERVE_PACKAGES=("${GAME_PACKAGES[@]}" lld xinetd netcat-openbsd)
 HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
 # Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes

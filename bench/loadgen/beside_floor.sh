@@ -1,12 +1,13 @@
 # shellcheck shell=bash
 # What step_cost.sh and held_beside_floor.sh share: the game served by scripts/serve with every
-# limit on, and bench/loadgen/floor_responder.c behind the same socat beside it, each on a port of
-# its own, both stopped when the caller exits. Sourced after lib.sh and hosting.sh, not run.
+# limit on, and bench/loadgen/floor_responder.c behind the same engine beside it, each on a port of
+# its own, both stopped when the caller exits. Every client comes from 127.0.0.1, so one address
+# may hold all the games. Sourced after lib.sh and hosting.sh, not run.
 
 # serve_beside_floor IDLE_TIMEOUT: starts both; sets work (a scratch folder), game_port,
-# floor_port, engine (scripts/serve's socat) and floor (the floor's socat).
+# floor_port, engine (scripts/serve's engine, xinetd) and floor (the floor's).
 serve_beside_floor() {
-  need_packages socat gcc nodejs
+  need_packages xinetd gcc nodejs
   work=$(mktemp -d)
   trap beside_floor_cleanup EXIT
   ulimit -n "$(ulimit -Hn)"
@@ -16,7 +17,7 @@ serve_beside_floor() {
   game_port=$((20000 + RANDOM % 6000))
   floor_port=$((game_port + 6000))
   "$ROOT/scripts/serve" --port "$game_port" --idle-timeout "$1" --max-games 14000 \
-    >"$work/serve.log" 2>&1 &
+    --max-per-address 14000 >"$work/serve.log" 2>&1 &
   beside_floor_serve=$!
   for _ in $(seq 600); do
     grep -q '^trapwalk on' "$work/serve.log" && break
@@ -24,11 +25,8 @@ serve_beside_floor() {
     sleep 0.2
   done
   # shellcheck disable=SC2034 # the caller measures its games
-  engine=$(pgrep -P "$beside_floor_serve" -x socat)
-  socat TCP-LISTEN:"$floor_port",bind=127.0.0.1,reuseaddr,fork,max-children=14000,backlog=4096 \
-    EXEC:"$work/floor_responder",nofork &
-  floor=$!
-  sleep 0.5
+  engine=$(pgrep -P "$beside_floor_serve" -x xinetd)
+  floor=$(behind_engine "$floor_port" "$work" "$work/floor_responder")
   # SERVE_CPUS (a taskset list, say 0,1): both engines, and so every game or floor they start, run
   # on those processors alone. On a machine with more cores than the load client can keep busy,
   # the servers then run out of processor time before the client does.
@@ -36,6 +34,29 @@ serve_beside_floor() {
     taskset -p -c "$SERVE_CPUS" "$engine" >/dev/null
     taskset -p -c "$SERVE_CPUS" "$floor" >/dev/null
   fi
+}
+
+# behind_engine PORT FOLDER PROGRAM [ARG...]: PROGRAM served on 127.0.0.1:PORT by the engine
+# scripts/serve runs, configured as it configures it, with room for 14,000 at once from one
+# address, in FOLDER; prints the engine's process id once it listens.
+behind_engine() {
+  local port=$1 folder=$2 config pid
+  shift 2
+  config=$(mktemp -d "$work/engine-XXXX")
+  full_line 14000 14000 >"$config/full"
+  engine_config "$port" 127.0.0.1 14000 14000 "$config/full" "$@" >"$config/xinetd.conf"
+  (cd "$folder" && exec xinetd -dontfork -f "$config/xinetd.conf" -filelog "$config/log") &
+  pid=$!
+  for _ in $(seq 50); do
+    engine_listens "$pid" "$port" && break
+    sleep 0.1
+  done
+  if ! engine_listens "$pid" "$port"; then
+    kill "$pid" 2>/dev/null || true
+    echo "no engine on port $port: $(cat "$config/log")" >&2
+    exit 1
+  fi
+  echo "$pid"
 }
 
 beside_floor_serve='' floor=''

@@ -36,6 +36,28 @@ async function session(transport, target, limitMs, body) {
   });
 }
 
+// Compares what conn sends with exp.transcript as it comes: reply(k) once reply k has come whole
+// (k = 0: the banner; reply k answers line k - 1), wrong(reason) at the first byte that differs
+// from the transcript or lies past its end, and nothing after that. Returns a function that tells
+// how many bytes have come.
+function checkTranscript(conn, exp, reply, wrong) {
+  const want = exp.transcript;
+  let got = 0;
+  let replies = 0;
+  let failed = false;
+  conn.on('data', (buf) => {
+    if (failed) return;
+    if (got + buf.length > want.length || !buf.equals(want.subarray(got, got + buf.length))) {
+      failed = true;
+      const at = got + firstDifference(buf, want.subarray(got));
+      return wrong(`transcript differs at byte ${at} of ${want.length}`);
+    }
+    got += buf.length;
+    while (!failed && replies < exp.ends.length && got >= exp.ends[replies]) reply(replies++);
+  });
+  return () => got;
+}
+
 // Plays exp.lines one per reply and checks every byte against exp.transcript, which ends where
 // the server ends the game (or, with exp.clientEnds, where the client does). The first
 // freeLines lines (start answer, menu choice) go at once; steps go one per stepMs at most, and
@@ -43,8 +65,6 @@ async function session(transport, target, limitMs, body) {
 function playScripted(transport, target, exp, { stepMs, freeLines = 2, limitMs, stepTimes }) {
   return session(transport, target, limitMs, (conn, finish) => {
     const want = exp.transcript;
-    let got = 0;
-    let replies = 0;
     let sentAt = 0;
     let lastStep = -Infinity;
     let pending = null;
@@ -54,29 +74,67 @@ function playScripted(transport, target, exp, { stepMs, freeLines = 2, limitMs, 
       if (k >= freeLines) lastStep = sentAt;
       conn.write(exp.lines[k] + '\n');
     };
-    conn.on('data', (buf) => {
-      if (got + buf.length > want.length || !buf.equals(want.subarray(got, got + buf.length))) {
-        const at = got + firstDifference(buf, want.subarray(got));
-        return finish(false, `transcript differs at byte ${at} of ${want.length}`);
+    // Reply k answers line k - 1; line k goes next.
+    const reply = (k) => {
+      if (k >= 1 && k - 1 >= freeLines) stepTimes.push(now() - sentAt);
+      if (k >= exp.lines.length) {
+        if (exp.clientEnds) finish(true); // a server that never ends a game on its own
+        return;
       }
-      got += buf.length;
-      while (replies < exp.ends.length && got >= exp.ends[replies]) {
-        const k = replies++; // reply k answers line k - 1; line k goes next
-        if (k >= 1 && k - 1 >= freeLines) stepTimes.push(now() - sentAt);
-        if (k >= exp.lines.length) {
-          if (exp.clientEnds) finish(true); // a server that never ends a game on its own
-          break;
-        }
-        if (k < freeLines) send(k);
-        else pending = setTimeout(send, Math.max(0, lastStep + stepMs - now()), k);
-      }
-    });
+      if (k < freeLines) send(k);
+      else pending = setTimeout(send, Math.max(0, lastStep + stepMs - now()), k);
+    };
+    const received = checkTranscript(conn, exp, reply, (reason) => finish(false, reason));
     conn.on('close', () => {
       if (pending) clearTimeout(pending);
-      if (got === want.length) finish(true);
-      else finish(false, `closed at byte ${got} of ${want.length}${why(conn)}`);
+      if (received() === want.length) finish(true);
+      else finish(false, `closed at byte ${received()} of ${want.length}${why(conn)}`);
     });
   });
+}
+
+// A session its caller drives line by line, every byte checked against exp.transcript: resolves,
+// once the banner has come, to { conn, send(k), received() }, where send(k) sends exp.lines[k] and
+// resolves once its reply has come whole, and received() tells how many bytes have come. A wrong byte, or a close before the transcript's end, rejects
+// every reply still awaited, and those asked for later.
+async function steppedSession(transport, target, exp) {
+  const conn = await transport.connect(target);
+  const awaited = new Map();
+  let done = -1;
+  let failure = null;
+  const settle = () => {
+    for (const [k, w] of awaited) {
+      if (k <= done) w.resolve();
+      else if (failure) w.reject(failure);
+      else continue;
+      awaited.delete(k);
+    }
+  };
+  const received = checkTranscript(conn, exp, (k) => {
+    done = k;
+    settle();
+  }, (reason) => {
+    failure = new Error(reason);
+    conn.destroy();
+    settle();
+  });
+  conn.on('close', () => {
+    failure = failure || new Error(`the server closed a session at byte ${received()} of ${exp.transcript.length}${why(conn)}`);
+    settle();
+  });
+  const replyTo = (k) => new Promise((resolve, reject) => {
+    awaited.set(k, { resolve, reject });
+    settle();
+  });
+  await replyTo(0);
+  return {
+    conn,
+    received,
+    send(k) {
+      conn.write(exp.lines[k] + '\n');
+      return replyTo(k + 1);
+    },
+  };
 }
 
 const STEP_REPLY = new RegExp(
@@ -250,4 +308,4 @@ function neverReads(transport, target, idleMs, limitMs) {
   });
 }
 
-module.exports = { now, session, playScripted, playRandom, connectAndClose, vanishMidLine, hugeLine, silent, neverReads };
+module.exports = { now, session, checkTranscript, playScripted, steppedSession, playRandom, connectAndClose, vanishMidLine, hugeLine, silent, neverReads };

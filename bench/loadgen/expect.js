@@ -15,10 +15,13 @@ class Expectations {
   }
 
   // The transcript of a local run with these input lines, and the offsets where the reply to
-  // each line ends (ends[0]: the banner before any line). Cached by input.
-  forLines(lines) {
+  // each line ends (ends[0]: the banner before any line). Cached by input. With openEnded, the
+  // lines leave the game still playing, as a client that keeps its connection open does: the
+  // line end the game writes when its input ends is not part of the transcript.
+  forLines(lines, { openEnded = false } = {}) {
     const input = lines.map((l) => l + '\n').join('');
-    let known = this.cache.get(input);
+    const key = `${openEnded}:${input}`;
+    let known = this.cache.get(key);
     if (known) return known;
     const run = spawnSync(this.game, [], {
       cwd: this.levelsDir,
@@ -28,9 +31,13 @@ class Expectations {
     });
     if (run.error) throw run.error;
     if (run.status !== 0) throw new Error(`${this.game} ended with status ${run.status}`);
-    const transcript = run.stdout;
+    let transcript = run.stdout;
+    if (openEnded) {
+      if (transcript[transcript.length - 1] !== 0x0a) throw new Error('the game ended before its input did');
+      transcript = transcript.subarray(0, transcript.length - 1);
+    }
     known = { input, lines, transcript, ends: replyEnds(transcript, lines.length) };
-    this.cache.set(input, known);
+    this.cache.set(key, known);
     return known;
   }
 }
@@ -47,16 +54,24 @@ function replyEnds(transcript, lineCount) {
   return ends;
 }
 
-// What floor_responder.c sends for the same lines: the start question, a menu after the first
-// line and a 300-byte reply after every other. It never ends a game, so the client does.
-function floorShape(exp) {
-  const reply = Buffer.alloc(300, 'x');
-  reply.write(': ', 298, 'latin1');
-  const parts = [Buffer.from('(y/N) '), Buffer.from('menu\n> ')];
-  while (parts.length < exp.lines.length + 1) parts.push(reply);
-  let end = 0;
-  const ends = parts.map((part) => (end += part.length));
-  return { lines: exp.lines, transcript: Buffer.concat(parts), ends, clientEnds: true };
+// The size of the game's reply to the first step of exp: what a floor answers in its place.
+function stepReplySize(exp) {
+  return exp.ends[3] - exp.ends[2];
 }
 
-module.exports = { Expectations, PROMPT_END, floorShape };
+// What floor_responder.c sends for the same game: the start question, a menu after the first
+// line and a reply of `size` bytes after every other (by default the size of the game's own
+// reply to a step of that game). The menu choice is the size itself, which the floor answers
+// with. It never ends a game, so the client does.
+function floorShape(exp, size = stepReplySize(exp)) {
+  const reply = Buffer.alloc(size, 'x');
+  reply.write(': ', size - 2, 'latin1');
+  const lines = [exp.lines[0], String(size), ...exp.lines.slice(2)];
+  const parts = [Buffer.from('(y/N) '), Buffer.from('menu\n> ')];
+  while (parts.length < lines.length + 1) parts.push(reply);
+  let end = 0;
+  const ends = parts.map((part) => (end += part.length));
+  return { lines, transcript: Buffer.concat(parts), ends, clientEnds: true };
+}
+
+module.exports = { Expectations, PROMPT_END, floorShape, stepReplySize };

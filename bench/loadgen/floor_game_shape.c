@@ -1,7 +1,9 @@
 // The floor responder (floor_responder.c) with a step's system calls made as the game makes them:
 // a wait on the connection and on a pipe, with a timeout, then one sendmsg of eight pieces, four
 // of them texts on pages of their own. Beside the floor, it tells how much of what a step costs
-// the game is the shape of its system calls rather than its work (docs/hosting.md).
+// the game is the shape of its system calls rather than its work (docs/hosting.md). Its bytes are
+// the floor's, 313 of them a reply (the demo level's size), so that a client checks them by the
+// floor's shape: wakeup_cost.js --floor 313.
 //   cc -O2 -static -o floor_game_shape floor_game_shape.c
 #define _GNU_SOURCE
 #include <poll.h>
@@ -12,10 +14,12 @@
 #include <unistd.h>
 
 #define PAGE 4096
-static const char went[PAGE] __attribute__((aligned(PAGE))) = "You went ";
-static const char stop[PAGE] __attribute__((aligned(PAGE))) = ". ";
-static const char count[PAGE] __attribute__((aligned(PAGE))) = "Current flags count: 0/3\n";
-static const char prompt[PAGE] __attribute__((aligned(PAGE))) = "Enter where to go (w, a, s, d): ";
+// The pieces as long as the game's ("You went ", ". ", "Current flags count: 0/3\n", the step
+// prompt), in the floor's letters.
+static const char went[PAGE] __attribute__((aligned(PAGE))) = "xxxxxxxxx";
+static const char stop[PAGE] __attribute__((aligned(PAGE))) = "xx";
+static const char count[PAGE] __attribute__((aligned(PAGE))) = "xxxxxxxxxxxxxxxxxxxxxxxxx";
+static const char prompt[PAGE] __attribute__((aligned(PAGE))) = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx: ";
 
 int main(void) {
   static char maze[242];
@@ -33,8 +37,8 @@ int main(void) {
       if (write(1, "menu\n> ", 7) != 7) return 1;
       continue;
     }
-    struct iovec pieces[8] = {{(void*)went, 9},   {line, 1},           {(void*)stop, 2},
-                              {(void*)"\n", 1},   {maze, sizeof maze}, {(void*)"\n", 1},
+    struct iovec pieces[8] = {{(void*)went, 9},   {maze, 1},           {(void*)stop, 2},
+                              {(void*)"x", 1},    {maze, sizeof maze}, {(void*)"x", 1},
                               {(void*)count, 25}, {(void*)prompt, 32}};
     struct msghdr message = {.msg_iov = pieces, .msg_iovlen = 8};
     if (sendmsg(1, &message, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) return 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The players a server holds, the game beside the floor: scripts/serve with every limit on, and
-# bench/loadgen/floor_responder.c behind the same socat, each loaded in turn by loadgen.js with the
+# bench/loadgen/floor_responder.c behind the same engine, each loaded in turn by loadgen.js with the
 # same players at the same rates (one in five on the flag level at 5 steps a second, the rest on
 # the demo level at one), every game's transcript checked. Prints one line per run and a table of
 # the step time's 99th percentile, the game's beside the floor's, at each count of players.

@@ -231,7 +231,7 @@ async function churn(o, transport, target, s) {
 
 // The same players against the floor: no game runs, so there is no memory or leftover to count.
 async function floorRun(o, transport, target, s) {
-  const shaped = { ...s, flag: floorShape(s.flag), demos: s.demos.map(floorShape) };
+  const shaped = { ...s, flag: floorShape(s.flag), demos: s.demos.map((exp) => floorShape(exp)) };
   const mixed = await mixedLoad(o, transport, target, shaped);
   process.stdout.write(JSON.stringify({ transport: o.transport, against: 'floor', mixed }, null, 2) + '\n');
   for (const f of mixed.failures.slice(0, 20)) process.stderr.write(`FAILED ${f}\n`);

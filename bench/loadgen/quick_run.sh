@@ -78,7 +78,7 @@ running() {
 
 # first_game: the first game the server's engine started, once a player is connected.
 first_game() {
-  engine_games "$(pgrep -P "$SERVE" -x socat)" | head -n 1
+  engine_games "$(pgrep -P "$SERVE" -x xinetd)" | head -n 1
 }
 
 # Every game runs under its limits, soft and hard alike: a game's own, read while it waits.

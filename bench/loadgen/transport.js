@@ -3,12 +3,14 @@
 //   connect({host, port, ...}) -> Promise<conn>
 // where conn has write(buf), end(), destroy(), and emits 'data' (Buffer) and 'close': the subset
 // of net.Socket the clients use, so that the same games can be played over TCP or WebSocket.
+// Over TCP, localAddress (a loopback address, 127.0.0.2 say) makes the connection come from
+// another address, as another player's would.
 const net = require('net');
 
 const tcp = {
-  connect({ host, port }) {
+  connect({ host, port, localAddress }) {
     return new Promise((resolve, reject) => {
-      const socket = net.connect({ host, port });
+      const socket = net.connect({ host, port, localAddress });
       socket.setNoDelay(true);
       const failed = (err) => reject(err);
       socket.once('error', failed);

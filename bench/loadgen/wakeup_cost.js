@@ -8,20 +8,26 @@
 // /proc/PID/schedstat, counted in nanoseconds), which neither this client nor anything else that
 // runs on the machine at the time can inflate.
 //
-//   node wakeup_cost.js --port P [--sessions N] [--rounds R] [--level L] [--engine PID]
+//   node wakeup_cost.js --port P [--sessions N] [--rounds R] [--level L] [--engine PID] [--floor B]
 //     --sessions N   games held open at once (1000)
 //     --rounds R     steps per game (3)
 //     --level L      1, the demo level (a 242-byte maze per step), or 2, the flag level (2,450)
-//     --engine PID   the process that starts a game per connection (socat, tcpserver)
+//     --engine PID   the process that starts a game per connection (socat, xinetd, tcpserver)
+//     --floor B      the server is bench/loadgen/floor_responder.c, answering B bytes a step
 //
-// The server's idle timeout must outlast opening them all. Any server that prompts with "(y/N) "
-// and then "> ", and ends each step's reply with ": ", can be measured the same way: a process per
-// connection that does nothing but answer (bench/loadgen/floor_responder.c) gives the floor.
-const net = require('net');
+// The server's idle timeout must outlast opening them all. Every byte each session reads is
+// checked, as loadgen.js checks it: against the game's own transcript of the same steps (the game
+// in build/, run here), or with --floor against the floor's shape; a wrong byte ends the run.
 const fs = require('fs');
+const path = require('path');
+const { transportNamed } = require('./transport');
+const { Expectations, floorShape } = require('./expect');
+const { steppedSession } = require('./clients');
+
+const GAME = path.resolve(__dirname, '../../build/trapwalk');
 
 function options(argv) {
-  const o = { port: 0, sessions: 1000, rounds: 3, level: 1, engine: 0 };
+  const o = { port: 0, sessions: 1000, rounds: 3, level: 1, engine: 0, floor: 0 };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, '');
     const value = Number(argv[i + 1]);
@@ -31,47 +37,28 @@ function options(argv) {
     }
     o[name] = value;
   }
-  if (!o.port || o.sessions > 20000 || o.rounds > 1000 || o.level > 2) {
-    process.stderr.write('wakeup_cost: --port is needed; at most 20000 sessions, 1000 rounds, level 2\n');
+  if (!o.port || o.sessions > 20000 || o.rounds > 1000 || o.level > 2 || (o.floor && (o.floor < 8 || o.floor > 65536))) {
+    process.stderr.write('wakeup_cost: --port is needed; at most 20000 sessions, 1000 rounds, level 2; a floor of 8 to 65536 bytes\n');
     process.exit(64);
   }
   return o;
 }
 
-// Resolves once the text received since the last call ends with `end`.
-function reader(socket) {
-  let text = '';
-  let waiting = null;
-  socket.on('data', (buf) => {
-    text += buf.toString('latin1');
-    if (waiting && text.endsWith(waiting.end)) {
-      const w = waiting;
-      waiting = null;
-      text = '';
-      w.resolve();
-    }
-  });
-  socket.on('close', () => waiting && waiting.reject(new Error('the server closed a session')));
-  return (end) => new Promise((resolve, reject) => {
-    if (text.endsWith(end)) {
-      text = '';
-      return resolve();
-    }
-    waiting = { end, resolve, reject };
-  });
+// What a session of `rounds` steps (right and left in turn) at `level` reads: the game's own
+// transcript, or the floor's shape for replies of floorBytes.
+function expected(level, rounds, floorBytes = 0) {
+  const steps = Array.from({ length: rounds }, (_, r) => (r % 2 === 0 ? 'd' : 'a'));
+  const game = new Expectations(fs.realpathSync(GAME), path.dirname(GAME)).forLines(['y', `${level + 2}`, ...steps], { openEnded: true });
+  return floorBytes ? floorShape(game, floorBytes) : game;
 }
 
-async function open(port, level) {
-  const socket = net.connect({ host: '127.0.0.1', port });
-  socket.setNoDelay(true);
-  await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
-  const until = reader(socket);
-  await until('(y/N) ');
-  socket.write('y\n');
-  await until('\n> ');
-  socket.write(`${level + 2}\n`);
-  await until(': ');
-  return { socket, until };
+// A session brought to its first step prompt; its step(r) sends round r's step and resolves once
+// the reply has come, checked.
+async function open(port, exp) {
+  const s = await steppedSession(transportNamed('tcp'), { host: '127.0.0.1', port }, exp);
+  await s.send(0);
+  await s.send(1);
+  return { socket: s.conn, step: (r) => s.send(2 + r) };
 }
 
 // Processor time of the whole machine so far, in clock ticks: user, nice, system, irq, softirq.
@@ -99,16 +86,16 @@ function childrenRunNs(engine) {
 
 async function main() {
   const o = options(process.argv.slice(2));
+  const exp = expected(o.level, o.rounds, o.floor);
   const sessions = [];
-  for (let i = 0; i < o.sessions; i++) sessions.push(await open(o.port, o.level));
+  for (let i = 0; i < o.sessions; i++) sessions.push(await open(o.port, exp));
   const serverBefore = o.engine ? childrenRunNs(o.engine) : 0;
   const before = busyTicks();
   const t0 = process.hrtime.bigint();
   let steps = 0;
   for (let r = 0; r < o.rounds; r++) {
     for (const s of sessions) {
-      s.socket.write(r % 2 === 0 ? 'd\n' : 'a\n');
-      await s.until(': ');
+      await s.step(r);
       steps++;
     }
   }
@@ -133,4 +120,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { open, childrenRunNs };
+module.exports = { expected, open, childrenRunNs };

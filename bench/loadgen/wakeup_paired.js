@@ -8,25 +8,32 @@
 // has drifted by as much as the difference looked for; here every server meets it in turn, round
 // after round.
 //
-//   node wakeup_paired.js [--sessions N] [--rounds R] [--level L] NAME:PORT:ENGINE...
+//   node wakeup_paired.js [--sessions N] [--rounds R] [--level L] NAME:PORT:ENGINE[:FLOOR]...
 //     --sessions N   sessions held open on each server (1000)
 //     --rounds R     rounds of one step per session on each (12)
 //     --level L      1, the demo level, or 2, the flag level (2)
-// Prints one line per server: its µs per step over all rounds, its ratio to the first server
-// named, and each round's µs per step.
-const { open, childrenRunNs } = require('./wakeup_cost');
+//     FLOOR          the server is bench/loadgen/floor_responder.c, answering FLOOR bytes a step
+// Every byte each session reads is checked, against the game's own transcript or the floor's
+// shape (wakeup_cost.js). Prints one line per server: its µs per step over all rounds, its ratio
+// to the first server named, and each round's µs per step.
+const { expected, open, childrenRunNs } = require('./wakeup_cost');
 
 function options(argv) {
   const o = { sessions: 1000, rounds: 12, level: 2, servers: [] };
   for (let i = 0; i < argv.length; i++) {
     const flag = /^--(sessions|rounds|level)$/.exec(argv[i]);
-    const server = /^([\w.-]+):(\d+):(\d+)$/.exec(argv[i]);
+    const server = /^([\w.-]+):(\d+):(\d+)(?::(\d+))?$/.exec(argv[i]);
     const value = Number(argv[i + 1]);
     if (flag && Number.isInteger(value) && value > 0) {
       o[flag[1]] = value;
       i++;
     } else if (server) {
-      o.servers.push({ name: server[1], port: +server[2], engine: +server[3], ns: 0, rounds: [] });
+      const floor = Number(server[4] ?? 0);
+      if (floor && (floor < 8 || floor > 65536)) {
+        process.stderr.write(`wakeup_paired: a floor answers 8 to 65536 bytes, not ${floor}\n`);
+        process.exit(64);
+      }
+      o.servers.push({ name: server[1], port: +server[2], engine: +server[3], floor, ns: 0, rounds: [] });
     } else {
       process.stderr.write(`wakeup_paired: wrong argument '${argv[i]}'\n`);
       process.exit(64);
@@ -43,21 +50,21 @@ function options(argv) {
 // others' and the opening does not take a round trip per session.
 async function openAll(o) {
   const AT_ONCE = 20;
-  for (const s of o.servers) s.sessions = [];
+  for (const s of o.servers) {
+    s.sessions = [];
+    s.expected = expected(o.level, o.rounds, s.floor);
+  }
   for (let i = 0; i < o.sessions; i += AT_ONCE) {
     const batch = [];
     for (let k = i; k < Math.min(o.sessions, i + AT_ONCE); k++)
-      for (const s of o.servers) batch.push(open(s.port, o.level).then((x) => s.sessions.push(x)));
+      for (const s of o.servers) batch.push(open(s.port, s.expected).then((x) => s.sessions.push(x)));
     await Promise.all(batch);
   }
 }
 
 async function stepAll(server, round) {
   const before = childrenRunNs(server.engine);
-  for (const x of server.sessions) {
-    x.socket.write(round % 2 === 0 ? 'd\n' : 'a\n');
-    await x.until(': ');
-  }
+  for (const x of server.sessions) await x.step(round);
   const ns = childrenRunNs(server.engine) - before;
   server.ns += ns;
   server.rounds.push(ns / 1e3 / server.sessions.length);
