@@ -52,17 +52,18 @@ full_line() { # MAX_GAMES MAX_PER_ADDRESS
   echo "The server is full ($1 games at most, $2 from one address); try again later."
 }
 
-# engine_config PORT ADDRESS MAX_GAMES MAX_PER_ADDRESS FULL_FILE GAME [ARG...]: the configuration
-# of xinetd, the engine, on standard output: one game per connection on ADDRESS:PORT, at most
-# MAX_GAMES at once and MAX_PER_ADDRESS from one address; a connection past either is sent
-# FULL_FILE (full_line) and closed. xinetd is the one standard engine that tells a player over
+# engine_config PORT ADDRESS MAX_GAMES MAX_PER_ADDRESS FULL_FILE USER GAME [ARG...]: the
+# configuration of xinetd, the engine, on standard output: one game per connection on
+# ADDRESS:PORT, at most MAX_GAMES at once and MAX_PER_ADDRESS from one address; a connection past
+# either is sent FULL_FILE (full_line) and closed. The games run as USER, which xinetd run as root
+# must be told (root itself, for scripts/serve run as root), and as xinetd's own user when empty. xinetd is the one standard engine that tells a player over
 # either cap (docs/hosting.md has the figures). No connection rate limit (cps 0: by default 50
 # connections in a second switch the service off for 10 s, a switch any client could throw), and
 # no host-access files, look-ups or log lines per connection. xinetd hands each game the
 # connection on its standard error too: the game keeps itself from writing to the player there.
 engine_config() {
-  local port=$1 address=$2 games=$3 per_address=$4 full=$5 game=$6
-  shift 6
+  local port=$1 address=$2 games=$3 per_address=$4 full=$5 user=$6 game=$7
+  shift 7
   cat <<CONF
 defaults
 {
@@ -76,7 +77,7 @@ service trapwalk
   port           = $port
   bind           = $address
   flags          = IPv4 REUSE NOLIBWRAP
-$([ "$(id -u)" -ne 0 ] || echo "  user           = root")
+$([ -z "$user" ] || echo "  user           = $user")
   server         = $game
 $([ $# -eq 0 ] || echo "  server_args    = $*")
   instances      = $games

@@ -58,10 +58,10 @@ HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
 
 # Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes
 # manifest, with catatonit for the pods' infrastructure containers; runc runs the containers
-# (see PODMAN); the image's engine is ucspi-tcp's tcpserver under tini, copied from the machine
-# with their libraries; nc plays through the published port. podman builds images itself:
+# (see PODMAN); the image's engine is xinetd under tini, copied from the machine with their
+# libraries; nc plays through the published port. podman builds images itself:
 # buildah, the other way to build one, is not needed.
-CONTAINER_PACKAGES=(lld podman runc catatonit ucspi-tcp tini netcat-openbsd)
+CONTAINER_PACKAGES=(lld podman runc catatonit xinetd tini netcat-openbsd)
 # podman as this machine needs it: crun, podman's default runtime here, refuses the machine's
 # hybrid cgroup hierarchy (cgroup v1 with a v2 mount beside it), runc runs on it; and without
 # systemd as the init, the systemd cgroup manager has no systemd to ask, so podman manages
@@ -70,7 +70,7 @@ CONTAINER_PACKAGES=(lld podman runc catatonit ucspi-tcp tini netcat-openbsd)
 PODMAN=(podman --runtime runc --cgroup-manager=cgroupfs)
 # The limits a container's processes get, given explicitly: podman's defaults take the engine's
 # own (a nofile of about a million, which runc here cannot set, so the container fails to
-# start). Every game holds 5 descriptors and tcpserver one per connection it is handing over;
+# start). Every game holds 5 descriptors and xinetd one per connection it is handing over;
 # RLIMIT_NPROC counts all processes of the container's user on the host, at most 2,000 games
 # and the engine here.
 CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)

@@ -44,7 +44,8 @@ behind_engine() {
   shift 2
   config=$(mktemp -d "$work/engine-XXXX")
   full_line 14000 14000 >"$config/full"
-  engine_config "$port" 127.0.0.1 14000 14000 "$config/full" "$@" >"$config/xinetd.conf"
+  engine_config "$port" 127.0.0.1 14000 14000 "$config/full" "$([ "$(id -u)" -ne 0 ] || echo root)" \
+    "$@" >"$config/xinetd.conf"
   (cd "$folder" && exec xinetd -dontfork -f "$config/xinetd.conf" -filelog "$config/log") &
   pid=$!
   for _ in $(seq 50); do

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,10 @@ bool sameFile(int a, int b) {
 Result<Done> prepareConnection(int out, int err) {
   const int protocol = socketProtocol(out);
   if (protocol < 0) return Done{};
+  // An engine that ends (xinetd told to stop, say) leaves its games running, and in a container
+  // the kernel then kills them without a word once the first process is gone: each game ends as
+  // for a stopping server instead, and tells its player so.
+  (void)prctl(PR_SET_PDEATHSIG, SIGTERM);
   // A level starts with its load line (6 bytes) and then the maze. Under Nagle's rule the maze
   // waits until the player's side acknowledges the load line, and that side delays its
   // acknowledgement by 40 ms or more, so every level would start that much late. The console

@@ -5,7 +5,8 @@
 
 #include "result.hpp"
 
-// With `out` a socket: a TCP one gets TCP_NODELAY, and an `err` that is the very same connection
+// With `out` a socket: the game gets SIGTERM when the engine that started it ends, a TCP socket
+// gets TCP_NODELAY, and an `err` that is the very same connection
 // (as inetd-style engines hand it over: on standard input, output and error alike) is pointed at
 // /dev/null, so that what the game writes for its operator never reaches the player. Anything
 // else (a terminal, a pipe, the journal's socket) is left as it is. Fails only when /dev/null

@@ -1,10 +1,12 @@
 // The game on a loopback TCP connection handed over on standard input, output and error alike, as
-// an inetd-style engine (xinetd) hands it: the game sets no delay on it itself, and what it
-// writes for its operator (a random maze's diagnostic record) never reaches the player.
+// an inetd-style engine (xinetd) hands it: the game sets no delay on it itself, what it writes for
+// its operator (a random maze's diagnostic record) never reaches the player, and an engine that
+// ends ends its games as a stopping server does.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -22,7 +24,9 @@ namespace {
 
 class TcpGame {
  public:
-  TcpGame() {
+  // With an engine, the game is started by a process of its own between the test and the game,
+  // which ends when told to (endEngine), leaving the game to the test.
+  explicit TcpGame(bool engine = false) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -35,13 +39,24 @@ class TcpGame {
     EXPECT_EQ(connect(player_, reinterpret_cast<sockaddr*>(&address), size), 0);
     const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
-    pid_ = fork();
-    if (pid_ == 0) {
-      signal(SIGPIPE, SIG_DFL);
-      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(connection, fd);
-      if (chdir(LEVELS_DIR) != 0) _exit(126);
-      execl(TRAPWALK_BIN, TRAPWALK_BIN, "--idle-timeout", "10", static_cast<char*>(nullptr));
-      _exit(127);
+    int told[2] = {-1, -1};
+    if (engine) {
+      EXPECT_EQ(pipe(told), 0);
+      // The game, its engine gone, is the test's to wait for.
+      prctl(PR_SET_CHILD_SUBREAPER, 1);
+      engine_ = fork();
+      if (engine_ == 0) {
+        close(told[1]);
+        if (fork() == 0) startGame(connection);
+        char byte;
+        (void)read(told[0], &byte, 1);
+        _exit(0);
+      }
+      close(told[0]);
+      told_ = told[1];
+    } else {
+      pid_ = fork();
+      if (pid_ == 0) startGame(connection);
     }
     close(connection);
     const timeval limit{10, 0};
@@ -50,6 +65,25 @@ class TcpGame {
   ~TcpGame() {
     close(player_);
     if (pid_ > 0) waitChild(pid_);
+    if (engine_ > 0) endEngine();
+    // The game whose engine ended: this process took it over.
+    while (engine_ > 0 && waitpid(-1, nullptr, 0) > 0) {
+    }
+  }
+  void endEngine() {
+    if (told_ < 0) return;
+    close(told_);
+    told_ = -1;
+    waitChild(engine_);
+  }
+  [[noreturn]] static void startGame(int connection) {
+    {
+      signal(SIGPIPE, SIG_DFL);
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(connection, fd);
+      if (chdir(LEVELS_DIR) != 0) _exit(126);
+      execl(TRAPWALK_BIN, TRAPWALK_BIN, "--idle-timeout", "10", static_cast<char*>(nullptr));
+      _exit(127);
+    }
   }
   void send(std::string_view bytes) {
     ASSERT_EQ(::send(player_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
@@ -81,6 +115,8 @@ class TcpGame {
  private:
   int player_ = -1;
   pid_t pid_ = -1;
+  pid_t engine_ = -1;
+  int told_ = -1;
 };
 
 TEST(TcpConsoleTest, TheGameSetsNoDelayOnItsOwnConnection) {
@@ -100,6 +136,13 @@ TEST(TcpConsoleTest, ARandomMazesRecordStaysOffTheConnectionThatIsAlsoStandardEr
   EXPECT_TRUE(screen.starts_with("+---")) << screen;
   EXPECT_EQ(screen.find("Mines:"), std::string::npos) << screen;
   game.send("q\n");
+}
+
+TEST(TcpConsoleTest, AGameWhoseEngineEndsTellsItsPlayerTheServerIsStopping) {
+  TcpGame game(true);
+  ASSERT_EQ(game.readUntil("> (y/N) "), START_BANNER);
+  game.endEngine();
+  EXPECT_EQ(game.readUntil("goodbye.\n"), "\nThe server is stopping: goodbye.\n");
 }
 
 }  // namespace
