@@ -4,13 +4,15 @@
 # line: caps_check.js, 127.0.0.1 and 127.0.0.2... as the addresses); a level's first screen in one
 # piece (first_screen.js: the maze follows the load line at once); and every limit serve passes, read
 # from the running processes (/proc/PID/cmdline and /proc/PID/limits): a served game's, and with
-# --web the gateway's and those of a game it starts. Exit status 0 when all passed; each failure
-# says what failed on standard error.
+# --web the gateway's and those of a game it starts. Then the first screen of the game as systemd's
+# socket units start it (systemd-socket-activate --inetd --accept, as Accept=yes does: no systemd
+# runs as the init here). Exit status 0 when all passed; each failure says what failed on standard
+# error.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/lib.sh"
 . "$ROOT/scripts/hosting.sh"
-need_packages "${SERVE_PACKAGES[@]}" nodejs
+need_packages "${SERVE_PACKAGES[@]}" nodejs systemd
 need_node
 work=$(mktemp -d)
 serve=
@@ -109,4 +111,16 @@ kill "$page" 2>/dev/null || true
 wait "$page" 2>/dev/null || true
 stop_serve
 [ "$failed" -ne 0 ] || echo "scripts/serve --web: the gateway's options and its games' limits as given"
+
+# Socket activation, one game per connection.
+port=$((20000 + RANDOM % 30000))
+(cd "$ROOT/build" && exec systemd-socket-activate --inetd --accept --listen 127.0.0.1:"$port" \
+  ./trapwalk --idle-timeout 30) 2>"$work/activate.log" &
+serve=$!
+for _ in $(seq 50); do
+  engine_listens "$serve" "$port" && break
+  sleep 0.1
+done
+node "$ROOT/bench/loadgen/first_screen.js" --port "$port" || fail "the first screen, socket-activated"
+stop_serve
 exit $failed

@@ -91,7 +91,8 @@ TEST(PrepareConnection, SendsAnErrorStreamThatIsTheConnectionNowhere) {
 }
 
 // A terminal (the same file on output and error, but no socket), a pipe, or a connection whose
-// error stream goes elsewhere: nothing changes, and nothing fails.
+// error stream goes elsewhere (a pipe, or another socket such as the journal's): nothing changes,
+// and nothing fails.
 TEST(PrepareConnection, LeavesEveryOtherConsoleAsItWas) {
   int pipe_ends[2];
   ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
@@ -102,7 +103,11 @@ TEST(PrepareConnection, LeavesEveryOtherConsoleAsItWas) {
   const auto [player, game] = tcpConnection();
   EXPECT_TRUE(prepareConnection(game, also));
   EXPECT_TRUE(sameFile(also, pipe_ends[1]));
-  for (const int fd : {pipe_ends[0], pipe_ends[1], also, player, game}) close(fd);
+  const auto [journal, journal_end] = unixConnection();
+  EXPECT_TRUE(prepareConnection(game, journal_end));
+  EXPECT_FALSE(isDevNull(journal_end));
+  for (const int fd : {pipe_ends[0], pipe_ends[1], also, player, game, journal, journal_end})
+    close(fd);
 }
 
 }  // namespace
