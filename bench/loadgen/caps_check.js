@@ -8,29 +8,14 @@
 // standard error.
 //
 //   node caps_check.js --port P --max-games N --max-per-address M [--game PATH] [--levels DIR]
-const path = require('path');
-const fs = require('fs');
+const { clientOptions, needs } = require('./client_options');
 const { transportNamed } = require('./transport');
 const { Expectations } = require('./expect');
 const { steppedSession, now } = require('./clients');
 
 function options(argv) {
-  const o = { port: 0, 'max-games': 0, 'max-per-address': 0, game: path.resolve(__dirname, '../../build/trapwalk'), levels: null };
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
-    const text = name === 'game' || name === 'levels';
-    if (!(name in o) || argv[i + 1] === undefined || (!text && !(Number(argv[i + 1]) > 0))) {
-      process.stderr.write(`caps_check: wrong argument '${argv[i]} ${argv[i + 1] ?? ''}'\n`);
-      process.exit(64);
-    }
-    o[name] = text ? argv[i + 1] : Number(argv[i + 1]);
-  }
-  if (!o.port || o['max-games'] > 200 || o['max-per-address'] > o['max-games']) {
-    process.stderr.write('caps_check: --port, --max-games (at most 200) and --max-per-address (at most that) are needed\n');
-    process.exit(64);
-  }
-  o.game = fs.realpathSync(o.game);
-  o.levels = o.levels || path.dirname(o.game);
+  const o = clientOptions('caps_check', { port: 0, 'max-games': 0, 'max-per-address': 0 }, argv);
+  needs('caps_check', o.port && o['max-games'] && o['max-per-address'] && o['max-games'] <= 200 && o['max-per-address'] <= o['max-games'], '--port, --max-games (at most 200) and --max-per-address (at most that) are needed');
   return o;
 }
 
@@ -65,7 +50,7 @@ function refused(port, line, from) {
 
 // A player from `from` served again once a place is free: tries for a few seconds, since the
 // game that left ends a moment after its player.
-async function servedAgain(port, bye, from, line) {
+async function servedAgain(port, bye, from) {
   const until = now() + 5000;
   for (;;) {
     try {
@@ -105,7 +90,7 @@ async function main() {
   if (held.length) {
     held.shift().destroy();
     try {
-      held.push(await servedAgain(o.port, bye, address(1), line));
+      held.push(await servedAgain(o.port, bye, address(1)));
     } catch (err) {
       faults.push(`a place freed by a game that ended: ${err.message}`);
     }

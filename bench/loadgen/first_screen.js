@@ -10,29 +10,14 @@
 //     --tries N      sessions, one after another (7)
 //     --bound-ms MS  the median gap must be under this (30): far above a game that sends the maze
 //                    at once (well under 5 ms), below one that waits for the acknowledgement
-const path = require('path');
-const fs = require('fs');
+const { clientOptions, needs } = require('./client_options');
 const { transportNamed } = require('./transport');
 const { Expectations } = require('./expect');
 const { steppedSession, now } = require('./clients');
 
 function options(argv) {
-  const o = { port: 0, tries: 7, 'bound-ms': 30, game: path.resolve(__dirname, '../../build/trapwalk'), levels: null };
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
-    const text = name === 'game' || name === 'levels';
-    if (!(name in o) || argv[i + 1] === undefined || (!text && !(Number(argv[i + 1]) > 0))) {
-      process.stderr.write(`first_screen: wrong argument '${argv[i]} ${argv[i + 1] ?? ''}'\n`);
-      process.exit(64);
-    }
-    o[name] = text ? argv[i + 1] : Number(argv[i + 1]);
-  }
-  if (!o.port || o.tries > 100) {
-    process.stderr.write('first_screen: --port is needed; at most 100 tries\n');
-    process.exit(64);
-  }
-  o.game = fs.realpathSync(o.game);
-  o.levels = o.levels || path.dirname(o.game);
+  const o = clientOptions('first_screen', { port: 0, tries: 7, 'bound-ms': 30 }, argv);
+  needs('first_screen', o.port && o.tries <= 100, '--port is needed; at most 100 tries');
   return o;
 }
 

@@ -8,30 +8,14 @@
 //   node short_sessions.js --port P [--sessions N] [--at-once K] [--game PATH] [--levels DIR]
 //     --sessions N   sessions in all (1000)
 //     --at-once K    sessions under way at any time (10)
-const path = require('path');
-const fs = require('fs');
+const { clientOptions, needs } = require('./client_options');
 const { transportNamed } = require('./transport');
 const { Expectations } = require('./expect');
 const clients = require('./clients');
 
 function options(argv) {
-  const o = { port: 0, sessions: 1000, 'at-once': 10, game: path.resolve(__dirname, '../../build/trapwalk'), levels: null };
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
-    const value = argv[i + 1];
-    const text = name === 'game' || name === 'levels';
-    if (!(name in o) || value === undefined || (!text && !(Number.isInteger(+value) && +value > 0))) {
-      process.stderr.write(`short_sessions: wrong argument '${argv[i]} ${value ?? ''}'\n`);
-      process.exit(64);
-    }
-    o[name] = text ? value : +value;
-  }
-  if (!o.port || o.sessions > 100000 || o['at-once'] > 1000) {
-    process.stderr.write('short_sessions: --port is needed; at most 100000 sessions, 1000 at once\n');
-    process.exit(64);
-  }
-  o.game = fs.realpathSync(o.game);
-  o.levels = o.levels || path.dirname(o.game);
+  const o = clientOptions('short_sessions', { port: 0, sessions: 1000, 'at-once': 10 }, argv);
+  needs('short_sessions', o.port && o.sessions <= 100000 && o['at-once'] <= 1000, '--port is needed; at most 100000 sessions, 1000 at once');
   return o;
 }
 

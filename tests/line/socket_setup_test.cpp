@@ -2,9 +2,7 @@
 // connection itself kept off it, while every other kind of console is left as it was.
 #include "socket_setup.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,24 +13,9 @@
 #include <string>
 #include <utility>
 
-namespace {
+#include "tcp_connection.hpp"
 
-// Both ends of a connection over loopback TCP: {the player's, the game's}.
-std::pair<int, int> tcpConnection() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(listen(listener, 1), 0);
-  EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const int player = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_EQ(connect(player, reinterpret_cast<sockaddr*>(&address), size), 0);
-  const int game = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  return {player, game};
-}
+namespace {
 
 std::pair<int, int> unixConnection() {
   int ends[2] = {-1, -1};

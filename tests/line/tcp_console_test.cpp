@@ -2,8 +2,6 @@
 // an inetd-style engine (xinetd) hands it: the game sets no delay on it itself, what it writes for
 // its operator (a random maze's diagnostic record) never reaches the player, and an engine that
 // ends ends its games as a stopping server does.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +16,7 @@
 #include <string_view>
 
 #include "child_process.hpp"
+#include "tcp_connection.hpp"
 #include "texts.hpp"
 
 namespace {
@@ -27,18 +26,8 @@ class TcpGame {
   // With an engine, the game is started by a process of its own between the test and the game,
   // which ends when told to (endEngine), leaving the game to the test.
   explicit TcpGame(bool engine = false) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    player_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(connect(player_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
+    const auto [player, connection] = tcpConnection();
+    player_ = player;
     int told[2] = {-1, -1};
     if (engine) {
       EXPECT_EQ(pipe(told), 0);
