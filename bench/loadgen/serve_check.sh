@@ -112,15 +112,20 @@ wait "$page" 2>/dev/null || true
 stop_serve
 [ "$failed" -ne 0 ] || echo "scripts/serve --web: the gateway's options and its games' limits as given"
 
-# Socket activation, one game per connection.
-port=$((20000 + RANDOM % 30000))
-(cd "$ROOT/build" && exec systemd-socket-activate --inetd --accept --listen 127.0.0.1:"$port" \
-  ./trapwalk --idle-timeout 30) 2>"$work/activate.log" &
-serve=$!
-for _ in $(seq 50); do
-  engine_listens "$serve" "$port" && break
-  sleep 0.1
+# Socket activation, one game per connection, on a port nobody uses, found by trying.
+for _ in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 30000))
+  (cd "$ROOT/build" && exec systemd-socket-activate --inetd --accept --listen 127.0.0.1:"$port" \
+    ./trapwalk --idle-timeout 30) 2>"$work/activate.log" &
+  serve=$!
+  for _ in $(seq 50); do
+    engine_listens "$serve" "$port" && break 2
+    kill -0 "$serve" 2>/dev/null || break
+    sleep 0.1
+  done
+  stop_serve
 done
+[ -n "$serve" ] || fail "systemd-socket-activate did not listen: $(cat "$work/activate.log")"
 node "$ROOT/bench/loadgen/first_screen.js" --port "$port" || fail "the first screen, socket-activated"
 stop_serve
 exit $failed
