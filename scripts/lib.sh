@@ -49,12 +49,13 @@ CLANG=clang++-14
 # web gateway's headers, so that every build has the gateway and its tests.
 TEST_PACKAGES=("${HAND_BUILD_PACKAGES[@]}" lld libbenchmark-dev clang-14 libclang-rt-14-dev
   dpkg-dev file lintian chromium python3-pil "${WEB_PACKAGES[@]}")
-# Hosting: the engine scripts/serve runs (socat; nc to play), and for its tests the unit checker
-# (systemd-analyze), the load generator (Node.js) and pgrep to find the games.
+# Hosting: the engine scripts/serve runs (xinetd; nc to play), and for its tests the unit checker
+# and the socket activation of one game per connection (systemd), the load generator (Node.js)
+# and pgrep to find the games.
 # lld lays out a step's functions together (CMakeLists.txt): served games and the tests take it;
 # the game builds without it all the same.
 SERVE_PACKAGES=("${GAME_PACKAGES[@]}" lld xinetd netcat-openbsd)
-HOSTING_TEST_PACKAGES=(socat systemd nodejs procps)
+HOSTING_TEST_PACKAGES=(xinetd systemd nodejs procps)
 
 # Containers: podman builds and runs the image (deploy/Containerfile) and plays the Kubernetes
 # manifest, with catatonit for the pods' infrastructure containers; runc runs the containers

@@ -12,7 +12,7 @@
 //     --sessions N   games held open at once (1000)
 //     --rounds R     steps per game (3)
 //     --level L      1, the demo level (a 242-byte maze per step), or 2, the flag level (2,450)
-//     --engine PID   the process that starts a game per connection (socat, xinetd, tcpserver)
+//     --engine PID   the process that starts a game per connection (xinetd, socat, tcpserver)
 //     --floor B      the server is bench/loadgen/floor_responder.c, answering B bytes a step
 //
 // The server's idle timeout must outlast opening them all. Every byte each session reads is
