@@ -49,7 +49,9 @@ serve_number() {
 
 # The one line a player gets when the server cannot take another game, and the connection ends.
 full_line() { # MAX_GAMES MAX_PER_ADDRESS
-  echo "The server is full ($1 games at most, $2 from one address); try again later."
+  local games="$1 games"
+  [ "$1" -ne 1 ] || games="1 game"
+  echo "The server is full ($games at most, $2 from one address); try again later."
 }
 
 # engine_config PORT ADDRESS MAX_GAMES MAX_PER_ADDRESS FULL_FILE USER GAME [ARG...]: the

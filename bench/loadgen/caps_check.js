@@ -67,7 +67,7 @@ async function main() {
   const games = o['max-games'];
   const perAddress = o['max-per-address'];
   const bye = new Expectations(o.game, o.levels).forLines(['N']);
-  const line = `The server is full (${games} games at most, ${perAddress} from one address); try again later.\n`;
+  const line = `The server is full (${games} game${games === 1 ? '' : 's'} at most, ${perAddress} from one address); try again later.\n`;
   const faults = [];
   const held = [];
   const hold = async (from) => {
