@@ -19,8 +19,8 @@
 #include "line_dialogue.hpp"
 #include "output_writer.hpp"
 #include "random_source.hpp"
-#include "stop_source.hpp"
 #include "socket_setup.hpp"
+#include "stop_source.hpp"
 
 namespace {
 
