@@ -78,24 +78,24 @@ TEST(CommandLineRunTest, ARandomMazeComesFromItsSeed) {
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.out, again.out);
 
-  const std::string record = "\n77a7927a6476312ed5e0ee281392c24e\nMines:5 Flags:1\n";
+  const std::string record = "\n9c614d37114abb20598dca09f5182a36\nMines:2 Flags:2\n";
   EXPECT_TRUE(
       first.out.starts_with("+---+---+---+---+---+---+---+\n"
-                            "| Y     |                   |\n"
-                            "+   +---+   +   +---+---+   +\n"
-                            "|           |       |   |   |\n"
-                            "+   +---+---+---+   +   +   +\n"
-                            "|       |       |   |   |   |\n"
-                            "+---+   +   +---+   +   +---+\n"
-                            "|       |   |       |       |\n"
-                            "+   +---+   +   +---+---+   +\n"
-                            "|   |       |           |   |\n"
+                            "| Y                 |       |\n"
+                            "+   +---+---+---+   +---+   +\n"
+                            "|       |           |       |\n"
+                            "+---+   +   +---+---+   +---+\n"
+                            "|   |   |           |       |\n"
+                            "+   +   +---+---+   +---+   +\n"
+                            "|   |   |       |       |   |\n"
                             "+   +   +   +---+---+   +   +\n"
-                            "|       |   |       |       |\n"
-                            "+---+---+   +   +   +---+---+\n"
-                            "|               |           |\n"
+                            "|       |               |   |\n"
+                            "+   +---+---+---+---+---+   +\n"
+                            "|   |       |               |\n"
+                            "+   +   +   +   +---+---+   +\n"
+                            "|       |       |           |\n"
                             "+---+---+---+---+---+---+---+\n"
-                            "\nCurrent flags count: 0/1\n"))
+                            "\nCurrent flags count: 0/2\n"))
       << first.out;
   // Behind the local date and time, the record of this very maze.
   EXPECT_EQ(first.err.substr(first.err.size() - std::min(first.err.size(), record.size())), record);

@@ -1,72 +1,136 @@
 #include "carving.hpp"
 
 #include <array>
-#include <memory>
 
 #include "direction.hpp"
 #include "flag_token.hpp"
-#include "huge_pages.hpp"
 #include "random_source.hpp"
 
 namespace {
 
-// What the walk remembers of a cell it has entered and not yet finished: the drawn order of the
-// four directions (two bits each), how many of them it has tried, and the direction it was
-// entered by, so that it can step back to its parent. One uint16 per cell instead of a stack of
-// frames keeps a 4096 x 4096 walk, whose path may be millions of cells deep, to 2 bytes a cell.
-struct WalkState {
-  // Left uninitialised: a cell's state is written when the walk enters it, before any read.
-  std::uint16_t bits;
+constexpr int UP = static_cast<int>(Direction::up);
+constexpr int DOWN = static_cast<int>(Direction::down);
+constexpr int RIGHT = static_cast<int>(Direction::right);
+constexpr int LEFT = static_cast<int>(Direction::left);
 
-  static WalkState entered(const std::array<std::uint8_t, 4>& order, int from, bool root) {
-    std::uint16_t b = 0;
-    for (int k = 0; k < 4; ++k) b |= static_cast<std::uint16_t>(order[k] << (2 * k));
-    b |= static_cast<std::uint16_t>(from << 11);
-    if (root) b |= 1u << 13;
-    return {b};
+// The opposite of a direction's number: up and down, right and left differ in the lowest bit.
+constexpr int opposite(int d) {
+  return d ^ 1;
+}
+static_assert(opposite(UP) == DOWN && opposite(RIGHT) == LEFT);
+
+// While the walk is in a cell other than its start, the cell's own byte of the cell plane holds
+// where the walk stands there, so that the walk needs no memory beside the maze and touches no
+// other line of memory than the neighbour tests already do: bits 0 and 1 the direction of the
+// step that entered the cell (its parent lies the opposite way), then three slots of two bits,
+// the directions still to try, next one first. The way back to the parent is never among them,
+// since the parent is carved and would be passed over; each tried direction is shifted out and
+// the way back shifted in behind, so the next slot holding it means every direction is tried.
+// Such a byte is never 0: of three distinct directions at most one is 0, and the way back is 1
+// when the step in was up (0). So to a neighbour's test, a cell the walk is in reads as carved,
+// as SPACE does once the walk has left it for good.
+using CellWalk = std::uint8_t;
+
+constexpr CellWalk entered(int from, const std::array<std::uint8_t, 4>& order) {
+  int walk = from;
+  int shift = 2;
+  for (const std::uint8_t d : order) {
+    if (d == opposite(from)) continue;
+    walk |= d << shift;
+    shift += 2;
   }
-  int tried() const { return (bits >> 8) & 7; }
-  int nextDirection() {
-    const int k = tried();
-    bits = static_cast<std::uint16_t>((bits & ~(7u << 8)) | ((k + 1) << 8));
-    return (bits >> (2 * k)) & 3;
+  return static_cast<CellWalk>(walk);
+}
+
+// For each direction of entry and each of the 24 orders, the byte of a cell entered that way.
+constexpr std::array<std::array<CellWalk, 24>, 4> ENTERED = [] {
+  std::array<std::array<CellWalk, 24>, 4> table{};
+  for (int from = 0; from < 4; ++from)
+    for (std::size_t k = 0; k < 24; ++k) table[from][k] = entered(from, ORDERS_OF_FOUR[k]);
+  return table;
+}();
+
+constexpr int enteredBy(CellWalk walk) {
+  return walk & 3;
+}
+constexpr int nextToTry(CellWalk walk) {
+  return (walk >> 2) & 3;
+}
+constexpr bool allTried(CellWalk walk) {
+  return nextToTry(walk) == opposite(enteredBy(walk));
+}
+constexpr CellWalk tried(CellWalk walk) {
+  return static_cast<CellWalk>((walk & 3) | ((walk >> 2) & 0x3C) |
+                               (opposite(enteredBy(walk)) << 6));
+}
+static_assert(allTried(tried(tried(tried(ENTERED[UP][0])))));
+static_assert(!allTried(tried(tried(ENTERED[LEFT][23]))));
+
+// The grid as flat planes with the steps between neighbours, for the walk's inner loop. The row
+// views cover their planes row after row, so a cell is one index into each.
+class Grid {
+ public:
+  explicit Grid(Maze& m)
+      : cells_(m.cell[0].data()),
+        walls_{m.hor[0].data(), m.hor[0].data(), m.ver[0].data(), m.ver[0].data()},
+        size_(static_cast<std::uint64_t>(m.rows * m.cols)),
+        cols_(static_cast<std::uint64_t>(m.cols)),
+        index_step_{-m.cols, m.cols, 1, -1} {}
+
+  std::uint8_t& cell(std::int64_t k) { return cells_[k]; }
+
+  // The neighbour of cell k (in column col) in direction d, when it lies inside the grid and is
+  // uncarved: its index, else -1. One unsigned comparison stands for both ends of a line.
+  std::int64_t uncarvedNeighbour(std::int64_t k, std::int64_t col, int d) const {
+    const std::int64_t next = k + index_step_[d];
+    if (static_cast<std::uint64_t>(next) >= size_) return -1;
+    if (static_cast<std::uint64_t>(col + COL_STEP[d]) >= cols_) return -1;
+    return cells_[next] == 0 ? next : -1;
   }
-  int from() const { return (bits >> 11) & 3; }
-  bool root() const { return (bits >> 13) & 1; }
+
+  // Opens the wall between k and its neighbour `next` in direction d: the wall above or left of
+  // k for a step up or left, else the one above or left of the neighbour.
+  void open(std::int64_t k, std::int64_t next, int d) {
+    walls_[d][d == UP || d == LEFT ? k : next] = 0;
+  }
+
+  std::int64_t indexStep(int d) const { return index_step_[d]; }
+  static constexpr std::array<std::int64_t, 4> COL_STEP = {0, 0, 1, -1};
+
+ private:
+  std::uint8_t* cells_;
+  std::array<std::uint8_t*, 4> walls_;
+  std::uint64_t size_, cols_;
+  std::array<std::int64_t, 4> index_step_;
 };
 
-Direction direction(int code) {
-  return static_cast<Direction>(code);
-}
-
-std::array<std::uint8_t, 4> drawOrder(RandomSource& random) {
-  std::array<std::uint8_t, 4> order;
-  for (std::size_t k = 0; k < order.size(); ++k)
-    order[k] = static_cast<std::uint8_t>(DIRECTIONS[k]);
-  random.shuffle(order);
-  return order;
-}
-
-// Opens the wall between (row, col) and its neighbour (r, c) in direction d.
-void openWall(Maze& m, Direction d, std::int64_t row, std::int64_t col, std::int64_t r,
-              std::int64_t c) {
-  switch (d) {
-    case Direction::up:
-      m.hor[row][col] = 0;
-      break;
-    case Direction::down:
-      m.hor[r][c] = 0;
-      break;
-    case Direction::right:
-      m.ver[r][c] = 0;
-      break;
-    case Direction::left:
-      m.ver[row][col] = 0;
-      break;
+// The walk below the start: from `first`, entered from the start by step `from`, until every
+// cell it opens into has been finished and the walk is back at `first`.
+void walkBelow(Grid& grid, RandomSource& random, std::int64_t first, std::int64_t col, int from) {
+  std::int64_t k = first;
+  grid.cell(k) = ENTERED[from][random.below(24)];
+  for (;;) {
+    const CellWalk walk = grid.cell(k);
+    if (allTried(walk)) {
+      grid.cell(k) = SPACE;
+      if (k == first) return;
+      const int back = enteredBy(walk);
+      k -= grid.indexStep(back);
+      col -= Grid::COL_STEP[back];
+      continue;
+    }
+    grid.cell(k) = tried(walk);
+    const int d = nextToTry(walk);
+    const std::int64_t next = grid.uncarvedNeighbour(k, col, d);
+    if (next < 0) continue;
+    grid.open(k, next, d);
+    k = next;
+    col += Grid::COL_STEP[d];
+    grid.cell(k) = ENTERED[d][random.below(24)];
   }
 }
 
-// Where the carving walk starts: a cell drawn at random.
+// Where the carving walk starts: a cell drawn at random, its row first.
 void carveRandomPassages(Maze& m, RandomSource& random) {
   const auto row = static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(m.rows)));
   const auto col = static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(m.cols)));
@@ -75,37 +139,20 @@ void carveRandomPassages(Maze& m, RandomSource& random) {
 
 }  // namespace
 
-// The nested carving step, run on an explicit walk: a cell's directions are tried one at a time,
-// and a neighbour opened by one direction is finished before the next direction is tried, so the
-// draws and the direction tests come in the same order as in the nested form.
+// The nested carving step, run as a loop: a cell's directions are tried one at a time, and a
+// neighbour opened by one direction is finished before the next direction is tried, so the draws
+// and the direction tests come in the same order as in the nested form. The start cell tries
+// all four directions, so its order stays here rather than in its byte.
 void carveFrom(Maze& m, RandomSource& random, std::int64_t row, std::int64_t col) {
-  const std::int64_t grid_rows = m.rows;
-  const std::int64_t grid_cols = m.cols;
-  const auto cells = static_cast<std::size_t>(grid_rows * grid_cols);
-  const auto walk = std::make_unique_for_overwrite<WalkState[]>(cells);
-  preferHugePages(walk.get(), cells * sizeof(WalkState));
-  auto at = [&](std::int64_t r, std::int64_t c) -> WalkState& { return walk[r * grid_cols + c]; };
-
-  m.cell[row][col] = SPACE;
-  at(row, col) = WalkState::entered(drawOrder(random), 0, true);
-  for (;;) {
-    WalkState& state = at(row, col);
-    if (state.tried() == 4) {
-      if (state.root()) return;
-      const int back = state.from();
-      row -= rowStep(direction(back));
-      col -= colStep(direction(back));
-      continue;
-    }
-    const int wall = state.nextDirection();
-    const std::int64_t r = row + rowStep(direction(wall));
-    const std::int64_t c = col + colStep(direction(wall));
-    if (r < 0 || r >= grid_rows || c < 0 || c >= grid_cols || m.cell[r][c] != 0) continue;
-    openWall(m, direction(wall), row, col, r, c);
-    row = r;
-    col = c;
-    m.cell[row][col] = SPACE;
-    at(row, col) = WalkState::entered(drawOrder(random), wall, false);
+  Grid grid(m);
+  const std::int64_t start = row * m.cols + col;
+  grid.cell(start) = SPACE;
+  const std::array<std::uint8_t, 4> order = random.orderOfFour();
+  for (const int d : order) {
+    const std::int64_t next = grid.uncarvedNeighbour(start, col, d);
+    if (next < 0) continue;
+    grid.open(start, next, d);
+    walkBelow(grid, random, next, col + Grid::COL_STEP[d], d);
   }
 }
 

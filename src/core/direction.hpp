@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-// In the order carving lists them before it shuffles: that order fixes which maze a seed gives.
+// Their numbers fix which maze a seed gives: a drawn order of the four lists them by number.
 enum class Direction : std::uint8_t { up, down, right, left };
 
 inline constexpr std::array<Direction, 4> DIRECTIONS = {Direction::up, Direction::down,

@@ -24,7 +24,7 @@ void nestedCarve(Maze& m, RandomSource& random, std::int64_t row, std::int64_t c
   m.cell[row][col] = SPACE;
   std::array<std::uint8_t, 4> order = {0, 1, 2, 3};  // up, down, right, left
   constexpr std::uint8_t up = 0, down = 1, right = 2, left = 3;
-  random.shuffle(order);
+  order = random.orderOfFour();
   for (std::uint8_t wall : order) {
     if (wall == up && row > 0 && m.cell[row - 1][col] == 0) {
       m.hor[row][col] = 0;
@@ -120,17 +120,18 @@ TEST(CarvingTest, SameSeedSameMaze) {
 }
 
 TEST(CarvingTest, SeedGivesAFixedMazeOnEveryPlatform) {
-  // Pins the algorithm: a change of bounded draw or shuffle would change every seed's maze.
+  // Pins the algorithm: a change of generator, of bounded draw or of the table of orders would
+  // change every seed's maze.
   const Maze m = randomMazeOnly(3, 42);
   EXPECT_EQ(m.String(),
             "+---+---+---+\n"
             "|           |\n"
-            "+   +---+---+\n"
-            "|   |       |\n"
-            "+   +   +   +\n"
+            "+---+   +   +\n"
+            "|       |   |\n"
+            "+   +---+   +\n"
             "|       |   |\n"
             "+---+---+---+\n");
-  EXPECT_EQ(m.all_flags, 1);
+  EXPECT_EQ(m.all_flags, 0);
 }
 
 TEST(PlacementTest, StocksEveryDeadEndButTheStart) {
@@ -174,9 +175,9 @@ TEST(PlacementTest, TheRecordShowsCountsAndTheAccumulatorOfAllFlags) {
     std::int64_t seed;
     std::string record;
   } records[] = {
-      {0, "\naa98491a2b3e0a7ef274600a4ffd3209\nMines:3 Flags:3"},
-      {1, "\n5d3badd298ab399288a93d66dedb656f\nMines:5 Flags:1"},
-      {2, "\n1547bca5ac8fbd21f5a5d7cd484b7342\nMines:3 Flags:2"},
+      {0, "\n68e7f9985c3a5be71c9c3eafcb912041\nMines:2 Flags:3"},
+      {1, "\n0ff67318cbc0c7b384f8d93e619c1e4b\nMines:2 Flags:3"},
+      {2, "\n1d5737ef97a8312c46a56d938a3ab596\nMines:3 Flags:1"},
   };
   for (const auto& [seed, record] : records)
     EXPECT_EQ(placementRecord(randomMaze(6, seed).placement), record) << "seed " << seed;

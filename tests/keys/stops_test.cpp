@@ -27,6 +27,8 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
     int status;
     std::string last_words;
   } ways[] = {
+      // On the maze of seed 1, a flood of d walks the top row to a wall past no bomb: the game
+      // goes on until it is stopped.
       {"run time, start question",
        {"--run-time", "2"},
        "> (y/N)",
@@ -35,7 +37,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
        0,
        "Time is up: goodbye.\r\n"},
       {"run time, a game",
-       {"--run-time", "2", "--random", "30", "--seed", "5"},
+       {"--run-time", "2", "--random", "30", "--seed", "1"},
        "Current flags count: 0/",
        'd',
        0,
@@ -43,7 +45,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
        "Time is up: goodbye.\r\n"},
       {"SIGTERM", {}, "> (y/N)", 'x', SIGTERM, 128 + SIGTERM, ""},
       {"SIGHUP",
-       {"--random", "30", "--seed", "5"},
+       {"--random", "30", "--seed", "1"},
        "Current flags count: 0/",
        'd',
        SIGHUP,
