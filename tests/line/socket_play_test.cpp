@@ -249,12 +249,17 @@ TEST(SocketPlayTest, TheGameSetsItsProcessorAndMemoryLimitsSoftAndHardAlike) {
 }
 
 // Past its limits a game ends: the kernel kills one that computes too long, an allocation past
-// the memory limit ends the game with one line. A random maze of side 4096 takes about 2 s of
-// processor time and some 100 MB to make.
+// the memory limit ends the game with one line. A random maze of side 4096 needs 48 MiB; each
+// step refused on it draws all 128 MiB of it again, into /dev/null here: 200 of them take
+// seconds of processor time on any machine, and a game that kept no limit would end after them.
 TEST(SocketPlayTest, PastItsProcessorOrMemoryLimitAGameEnds) {
-  const RunResult spinning =
-      runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--cpu-limit", "1", "--random", "4096"});
-  EXPECT_EQ(spinning.status, 128 + SIGKILL);
+  Session spinning(ChildSetup{.dir = LEVELS_DIR,
+                              .args = {"--cpu-limit", "1", "--random", "4096"},
+                              .output = OutputStream::Discarded});
+  std::string steps;
+  for (int k = 0; k < 200; ++k) steps += "w\n";
+  spinning.send(steps);
+  EXPECT_EQ(spinning.finish(), 128 + SIGKILL);
 #ifndef UNDER_ADDRESS_SANITIZER
   const RunResult growing =
       runWith("", LEVELS_DIR, TRAPWALK_BIN, {"--memory-limit", "16777216", "--random", "4096"});

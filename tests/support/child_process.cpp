@@ -55,6 +55,8 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
       close(0);
     if (setup.output == OutputStream::Full)
       dup2(open("/dev/full", O_WRONLY), 1);
+    else if (setup.output == OutputStream::Discarded)
+      dup2(open("/dev/null", O_WRONLY), 1);
     else
       dup2(pout[1], 1);
     if (setup.errors == ErrorStream::Closed)

@@ -66,8 +66,9 @@ enum class InputStream {
 
 // Where the child's standard output goes.
 enum class OutputStream {
-  Pipe,  // to the test, which reads it
-  Full,  // /dev/full: every write fails with "No space left on device"
+  Pipe,       // to the test, which reads it
+  Full,       // /dev/full: every write fails with "No space left on device"
+  Discarded,  // /dev/null: every write succeeds, and nobody reads it
 };
 
 struct ChildSetup {
