@@ -77,6 +77,18 @@ class Games:
     new: str  # the working tree's game as built for play
     new_fixed_clock: str  # the same, linked dynamically, for the games that read the clock
     faketime_library: str
+    # When REV gives a seed other random mazes on purpose: the game of a commit that gives the
+    # working tree's, which plays the sessions of the menu's random mazes in REV's stead, or why
+    # those sessions are left out.
+    random_old_name: str | None = None
+    random_old: str | None = None
+    random_left_out: str | None = None
+
+    def old_for(self, s: sessions.Session) -> tuple[str, str]:
+        """The earlier game that session s is compared with, and its name."""
+        if s.choice in ("1", "2") and self.random_old:
+            return self.random_old, self.random_old_name
+        return self.old, self.old_name
 
 
 def environment(no_levels: str, faketime_library: str | None = None,
@@ -114,10 +126,17 @@ def start_worker(games: Games, seed: int, scratch: str) -> None:
     worker.update(games=games, seed=seed, folder=folder)
 
 
-def play(index: int) -> tuple[int, tuple | None]:
-    """Session index through both games: nothing when they agree, else the session and both runs."""
+LEFT_OUT = "left out"
+
+
+def play(index: int) -> tuple[int, tuple | str | None]:
+    """Session index through both games: nothing when they agree, LEFT_OUT for a random maze of
+    the menu that no earlier game makes as the working tree's does, else the session and both
+    runs."""
     games: Games = worker["games"]
     s = sessions.session(worker["seed"], index)
+    if s.choice in ("1", "2") and games.random_left_out:
+        return index, LEFT_OUT
     play_folder = os.path.join(worker["folder"], "play")
     place_levels(play_folder, s.level)
     no_levels = os.path.join(worker["folder"], "no-levels")
@@ -133,7 +152,8 @@ def play(index: int) -> tuple[int, tuple | None]:
         env = environment(no_levels, games.faketime_library, s.clock)
         return run([on_fixed_clock], play_folder, env, s.input)
 
-    old = played(games.old, games.old)
+    old_game = games.old_for(s)[0]
+    old = played(old_game, old_game)
     new = played(games.new, games.new_fixed_clock)
     return index, None if old.streams() == new.streams() else (s, old, new)
 
@@ -186,7 +206,8 @@ def report(games: Games, s: sessions.Session, old: Run, new: Run, saved: str) ->
         print(f"level file, {len(s.level)} bytes:")
         print(hex_lines(s.level[:4096]) + ("\n  ..." if len(s.level) > 4096 else ""))
     print(f"input, {len(s.input)} bytes: {shown(s.input)}")
-    width = len(games.old_name) + 1
+    old_name = games.old_for(s)[1]
+    width = len(old_name) + 1
     for stream, a in old.streams().items():
         b = new.streams()[stream]
         if a == b:
@@ -195,7 +216,7 @@ def report(games: Games, s: sessions.Session, old: Run, new: Run, saved: str) ->
         start = max(0, at - 120)
         print(f"{stream} differs at byte {at} ({len(a)} and {len(b)} bytes in all);"
               f" from byte {start}:")
-        for name, data in ((games.old_name, a), ("working tree", b)):
+        for name, data in ((old_name, a), ("working tree", b)):
             print(f"  {name + ':':<{width}} {shown(data[start:at + 240], 800)}")
     print(f"both runs in full: {saved}")
 
@@ -233,7 +254,9 @@ def check_fixed_clock(games: Games, scratch: str) -> str | None:
     env = environment(folder, games.faketime_library, clock)
     stamp = time.strftime("%Y/%m/%d %H:%M:%S ", time.gmtime(clock[0])).encode()
     runs = {}
-    for name, game in ((games.old_name, games.old), ("the working tree", games.new_fixed_clock)):
+    olds = [(games.old_name, games.old)] + ([(games.random_old_name, games.random_old)]
+                                            if games.random_old else [])
+    for name, game in olds + [("the working tree", games.new_fixed_clock)]:
         runs[name] = run([game], folder, env, b"y\n2\n")
         if not runs[name].stderr.startswith(stamp):
             return f"{name}'s game does not read the fixed clock: {runs[name].stderr!r}"
@@ -260,16 +283,22 @@ def main() -> int:
     p.add_argument("--seed", type=int, required=True)
     p.add_argument("--workers", type=int, default=os.cpu_count() or 1)
     p.add_argument("--saved", required=True, help="folder for the sessions that differ")
+    p.add_argument("--random-old", help="the game that plays the menu's random mazes in the old"
+                                        " one's stead, which gives a seed other mazes on purpose")
+    p.add_argument("--random-old-name")
+    p.add_argument("--random-left-out", metavar="WHY",
+                   help="leave out the menu's random mazes, which the old game gives other seeds")
     a = p.parse_args()
     # The games run in a scratch folder: their paths must not be relative.
     games = Games(a.old_name, *map(os.path.abspath, (a.old, a.new, a.new_fixed_clock)),
-                  a.faketime_library)
+                  a.faketime_library, a.random_old_name,
+                  os.path.abspath(a.random_old) if a.random_old else None, a.random_left_out)
     scratch = tempfile.mkdtemp(prefix="compare-with-")
     try:
         if why := check_fixed_clock(games, scratch):
             print(f"compare-with: {why}", file=sys.stderr)
             return 2
-        differ = compare(games, a.sessions, a.seed, a.workers, scratch)
+        differ, left_out = compare(games, a.sessions, a.seed, a.workers, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     shutil.rmtree(a.saved, ignore_errors=True)
@@ -280,17 +309,27 @@ def main() -> int:
         if len(differ) > 1:
             print(f"sessions that differ: {', '.join(str(d[0].index) for d in differ[:50])}"
                   + (" ..." if len(differ) > 50 else ""))
+    if games.random_old:
+        print(f"the menu's random mazes, which {games.old_name} makes otherwise on purpose, were"
+              f" compared with {games.random_old_name}")
+    if left_out:
+        print(f"{left_out} sessions of the menu's random mazes left out, which {games.old_name}"
+              f" makes otherwise on purpose: {games.random_left_out}")
     print(f"compare-with {games.old_name}: {a.sessions} sessions, {len(differ)} differ")
     return 1 if differ else 0
 
 
-def compare(games: Games, count: int, seed: int, workers: int, scratch: str) -> list[tuple]:
-    differ = []
+def compare(games: Games, count: int, seed: int, workers: int,
+            scratch: str) -> tuple[list[tuple], int]:
+    """The sessions that differ, in order, and how many were left out."""
+    differ, left_out = [], 0
     with multiprocessing.Pool(workers, start_worker, (games, seed, scratch)) as pool:
         for _, result in pool.imap_unordered(play, range(count), chunksize=16):
-            if result:
+            if result == LEFT_OUT:
+                left_out += 1
+            elif result:
                 differ.append(result)
-    return sorted(differ, key=lambda d: d[0].index)
+    return sorted(differ, key=lambda d: d[0].index), left_out
 
 
 if __name__ == "__main__":
