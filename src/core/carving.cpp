@@ -156,27 +156,42 @@ void carveFrom(Maze& m, RandomSource& random, std::int64_t row, std::int64_t col
   }
 }
 
-Placement placeMines(Maze& m, RandomSource& random) {
-  Placement placed;
-  for (std::int64_t i = 0; i < m.rows; ++i) {
-    for (std::int64_t j = 0; j < m.cols; ++j) {
-      if ((i == 0 && j == 0) || m.closedSides(i, j) != 3) continue;
-      if (random.below(2) == 1) {
-        m.cell[i][j] = BOMB;
-        ++placed.bombs;
-      } else {
-        m.cell[i][j] = FLAG;
-        ++m.all_flags;
-        ++placed.flags;
-      }
+namespace {
+
+// Fills the dead ends of row i, given the wall bytes above it and below it (none for the last
+// row) and those left of its cells. The sides are counted as bytes compared, summed, so that no
+// branch hangs on walls a predictor cannot guess; only a dead end, one cell in ten, branches.
+void placeInRow(Maze& m, RandomSource& random, Placement& placed, std::int64_t i) {
+  const std::uint8_t* above = m.hor[i].data();
+  const std::uint8_t* below = i + 1 < m.rows ? m.hor[i + 1].data() : nullptr;
+  const std::uint8_t* left = m.ver[i].data();
+  std::uint8_t* cells = m.cell[i].data();
+  const std::int64_t last = m.cols - 1;
+  for (std::int64_t j = i == 0 ? 1 : 0; j <= last; ++j) {
+    const int closed = int{above[j] == HOR_WALL} + int{!below || below[j] == HOR_WALL} +
+                       int{left[j] == VER_WALL} + int{j == last || left[j + 1] == VER_WALL};
+    if (closed != 3) continue;
+    if (random.below(2) == 1) {
+      cells[j] = BOMB;
+      ++placed.bombs;
+    } else {
+      cells[j] = FLAG;
+      ++placed.flags;
     }
   }
-  placed.accumulator = foldAllFlags(m);
+}
+
+}  // namespace
+
+Placement placeMines(Maze& m, RandomSource& random) {
+  Placement placed;
+  for (std::int64_t i = 0; i < m.rows; ++i) placeInRow(m, random, placed, i);
+  m.all_flags += placed.flags;
   return placed;
 }
 
-std::string placementRecord(const Placement& placed) {
-  return "\n" + toHex(placed.accumulator) + "\nMines:" + std::to_string(placed.bombs) +
+std::string placementRecord(const Maze& m, const Placement& placed) {
+  return "\n" + toHex(foldAllFlags(m)) + "\nMines:" + std::to_string(placed.bombs) +
          " Flags:" + std::to_string(placed.flags);
 }
 

@@ -12,8 +12,6 @@
 struct Placement {
   std::int64_t bombs = 0;
   std::int64_t flags = 0;
-  // The accumulator that collecting every flag gives.
-  Flag accumulator{};
 };
 
 struct RandomLevel {
@@ -25,9 +23,11 @@ struct RandomLevel {
 // The whole maze, walls, bombs and flags, is a function of the seed alone.
 RandomLevel randomMaze(std::int64_t size, std::int64_t seed);
 
-// The diagnostic record of a placement: "\n<accumulator in hex>\nMines:B Flags:F". Whoever asked
-// for the maze decides where it goes.
-std::string placementRecord(const Placement& placed);
+// The diagnostic record of the placement into m, before any step is played on it:
+// "\n<accumulator in hex>\nMines:B Flags:F", with the accumulator that collecting every flag of
+// m gives. Only the record needs the accumulator, which costs an MD5 digest a flag: a level
+// written to a file does without. Whoever asked for the maze decides where the record goes.
+std::string placementRecord(const Maze& m, const Placement& placed);
 
 // The carving walk from (row, col) over a maze fresh from walledMaze: opens the walls of a
 // spanning tree, drawing the direction orders from random.

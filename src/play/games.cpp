@@ -11,7 +11,8 @@ namespace {
 
 StartedGame randomGame(const RandomStart& start) {
   RandomLevel level = randomMaze(start.size, start.seed);
-  return {Game(std::move(level.maze)), {}, placementRecord(level.placement)};
+  std::string record = placementRecord(level.maze, level.placement);
+  return {Game(std::move(level.maze)), {}, std::move(record)};
 }
 
 Result<StartedGame> levelGame(const LevelStart& start, int stop_fd) {

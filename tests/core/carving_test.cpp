@@ -167,7 +167,6 @@ TEST(PlacementTest, TheRecordShowsCountsAndTheAccumulatorOfAllFlags) {
     std::int64_t bombs = 0;
     for (std::int64_t i = 0; i < m.rows; ++i)
       for (std::int64_t j = 0; j < m.cols; ++j) bombs += m.cell[i][j] == BOMB;
-    EXPECT_EQ(level.placement.accumulator, foldAllFlags(m));
     EXPECT_EQ(level.placement.bombs, bombs);
     EXPECT_EQ(level.placement.flags, m.all_flags);
   }
@@ -179,8 +178,10 @@ TEST(PlacementTest, TheRecordShowsCountsAndTheAccumulatorOfAllFlags) {
       {1, "\n0ff67318cbc0c7b384f8d93e619c1e4b\nMines:2 Flags:3"},
       {2, "\n1d5737ef97a8312c46a56d938a3ab596\nMines:3 Flags:1"},
   };
-  for (const auto& [seed, record] : records)
-    EXPECT_EQ(placementRecord(randomMaze(6, seed).placement), record) << "seed " << seed;
+  for (const auto& [seed, record] : records) {
+    const RandomLevel level = randomMaze(6, seed);
+    EXPECT_EQ(placementRecord(level.maze, level.placement), record) << "seed " << seed;
+  }
 }
 
 TEST(PlacementTest, ALogLineIsTheRecordBehindTheLocalDateAndTime) {
