@@ -12,6 +12,7 @@
 
 #include "bench_sizes.hpp"
 #include "level_file.hpp"
+#include "level_writer.hpp"
 #include "random_mazes.hpp"
 
 namespace {

@@ -35,7 +35,7 @@ need_packages() {
 }
 
 # What building and playing needs.
-GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libncurses-dev)
+GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libdeflate-dev libncurses-dev)
 # What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
 # tests of the manual pages and the completion, expat to read back the toolkit's pictures.
 HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev)

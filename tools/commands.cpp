@@ -12,6 +12,7 @@
 #include "game.hpp"
 #include "level_check.hpp"
 #include "level_file.hpp"
+#include "level_writer.hpp"
 #include "md5.hpp"
 #include "solver.hpp"
 #include "text_form.hpp"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -64,13 +63,4 @@ std::size_t BoundedInflater::read(std::span<std::uint8_t> out) {
   }
   if (produced < out.size()) ended_ = true;
   return produced;
-}
-
-std::vector<std::uint8_t> deflateStream(std::span<const std::uint8_t> bytes, int level) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), level) != Z_OK)
-    throw std::runtime_error("compress2 failed");
-  out.resize(size);
-  return out;
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "result.hpp"
 
@@ -47,6 +46,3 @@ class BoundedInflater {
   Result<Done> opened_ = Done{};
   bool ended_ = false;
 };
-
-// Compresses bytes into one zlib stream (for writing level files).
-std::vector<std::uint8_t> deflateStream(std::span<const std::uint8_t> bytes, int level = 9);

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "bounded_inflate.hpp"
+#include "byte_transpose.hpp"
+#include "huge_pages.hpp"
 #include "level_refusal.hpp"
 
 namespace {
@@ -173,25 +175,16 @@ Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::str
 }
 
 std::vector<std::uint8_t> levelDataOf(const Maze& m) {
+  const auto rows = static_cast<std::size_t>(m.rows), cols = static_cast<std::size_t>(m.cols);
   std::vector<std::uint8_t> data;
-  data.reserve(static_cast<std::size_t>(3 * m.rows * m.cols));
-  for (const std::vector<RowView>* plane : {&m.hor, &m.cell, &m.ver})
-    for (std::int64_t j = 0; j < m.cols; ++j)
-      for (std::int64_t i = 0; i < m.rows; ++i) data.push_back((*plane)[i][j]);
+  data.reserve(3 * rows * cols);
+  preferHugePages(data.data(), 3 * rows * cols);
+  data.resize(3 * rows * cols);
+  std::uint8_t* section = data.data();
+  // Each plane's row views cover it row after row, from the first view's bytes on.
+  for (const std::vector<RowView>* plane : {&m.hor, &m.cell, &m.ver}) {
+    transposeBytes((*plane)[0].data(), cols, section, rows, rows, cols);
+    section += rows * cols;
+  }
   return data;
-}
-
-std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags) {
-  std::vector<std::uint8_t> file(LEVEL_HEADER_SIZE, 0);
-  auto put = [&](std::size_t at, std::uint64_t value) {
-    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
-  };
-  put(20, static_cast<std::uint64_t>(m.cols));
-  put(24, static_cast<std::uint64_t>(m.rows));
-  put(28, flags);
-  // Level 6, zlib's default: level 9 spends minutes on the long runs of wall bytes that a
-  // 4096 x 4096 level holds, for a file a tenth smaller.
-  const std::vector<std::uint8_t> stream = deflateStream(levelDataOf(m), 6);
-  file.insert(file.end(), stream.begin(), stream.end());
-  return file;
 }

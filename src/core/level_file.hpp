@@ -44,6 +44,3 @@ Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::str
 
 // The three planes of m as level data: hor, cell, ver, each column by column.
 std::vector<std::uint8_t> levelDataOf(const Maze& m);
-
-// A whole level file for m: header (b1 and the time stamp zero) and compressed level data.
-std::vector<std::uint8_t> encodeLevel(const Maze& m, std::uint32_t flags);

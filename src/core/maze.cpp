@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "byte_transpose.hpp"
 #include "huge_pages.hpp"
 
 Maze Maze::allocate(std::int64_t rows, std::int64_t cols) {
@@ -40,39 +41,6 @@ Maze walledMaze(std::int64_t rows, std::int64_t cols) {
   return m;
 }
 
-namespace {
-
-constexpr std::size_t TILE = 64;
-
-// A whole tile row is copied with a constant length, which compiles to a few moves, not a call.
-void putRow(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
-  if (width == TILE)
-    std::memcpy(to, from, TILE);
-  else
-    std::memcpy(to, from, width);
-}
-
-// Level data stores each plane column by column; the maze keeps it row by row. This writes
-// `width` columns of level data, n bytes each, into the plane from column j0 on, one 64 x 64 tile
-// at a time through a small block: read a column piece at a time, written out a row piece at a
-// time. Writing the tile's rows straight from the columns would touch 64 rows n bytes apart at
-// once, and with a side that is a power of two they all fall into one cache set and evict each
-// other before their next byte comes.
-void transposeColumns(const std::uint8_t* columns, std::size_t width, std::uint8_t* plane,
-                      std::size_t n, std::size_t j0) {
-  std::uint8_t block[TILE][TILE];
-  for (std::size_t i0 = 0; i0 < n; i0 += TILE) {
-    const std::size_t height = std::min(TILE, n - i0);
-    for (std::size_t j = 0; j < width; ++j) {
-      const std::uint8_t* column = columns + j * n + i0;
-      for (std::size_t i = 0; i < height; ++i) block[i][j] = column[i];
-    }
-    for (std::size_t i = 0; i < height; ++i) putRow(plane + (i0 + i) * n + j0, block[i], width);
-  }
-}
-
-}  // namespace
-
 Maze LoadMaze(std::int64_t rows, [[maybe_unused]] std::int64_t cols,
               std::span<const std::uint8_t> levelData, std::int64_t allFlags) {
   assert(rows == cols);
@@ -86,6 +54,9 @@ Maze LoadMaze(std::int64_t rows, [[maybe_unused]] std::int64_t cols,
 }
 
 namespace {
+
+// Columns of level data held and put in place at a time.
+constexpr std::size_t WINDOW = 64;
 
 // Reads up to `size` bytes of level data into window, which grows from 64 KiB by doublings as
 // the data comes: what a short stream costs follows what it yields, not the size it claims.
@@ -106,21 +77,22 @@ StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::
   const auto side = static_cast<std::size_t>(n);
   // The maze is made only once the first window has come in full.
   std::vector<std::uint8_t> window;
-  const std::size_t first = std::min(TILE, side) * side;
+  const std::size_t first = std::min(WINDOW, side) * side;
   std::size_t bytes = readGrowing(read, window, first);
   if (bytes < first) return {std::nullopt, bytes};
   Maze m = Maze::allocate(n, n);
   m.all_flags = allFlags;
   for (std::uint8_t* plane : {m.hor_plane.get(), m.cell_plane.get(), m.ver_plane.get()}) {
-    for (std::size_t j0 = 0; j0 < side; j0 += TILE) {
-      const std::size_t width = std::min(TILE, side - j0);
+    for (std::size_t j0 = 0; j0 < side; j0 += WINDOW) {
+      const std::size_t width = std::min(WINDOW, side - j0);
       const bool firstWindow = plane == m.hor_plane.get() && j0 == 0;
       if (!firstWindow) {
         const std::size_t got = read({window.data(), width * side});
         bytes += got;
         if (got < width * side) return {std::nullopt, bytes};
       }
-      transposeColumns(window.data(), width, plane, side, j0);
+      // Level data stores each plane column by column; the maze keeps it row by row.
+      transposeBytes(window.data(), side, plane + j0, side, width, side);
     }
   }
   return {std::move(m), bytes};

@@ -4,9 +4,9 @@
 
 #include <zlib.h>
 
-#include "bounded_inflate.hpp"
 #include "level_fixtures.hpp"
 #include "level_refusal.hpp"
+#include "level_writer.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "level_writer.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "bounded_inflate.hpp"
 #include "child_process.hpp"
 #include "flag_token.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "level_writer.hpp"
 #include "screen_texts.hpp"
 
 namespace {

@@ -17,6 +17,7 @@
 
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "level_writer.hpp"
 #include "screen_texts.hpp"
 #include "stop_source.hpp"
 #include "text_source.hpp"

@@ -18,6 +18,7 @@
 #include "flag_token.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "level_writer.hpp"
 #include "render.hpp"
 #include "solver.hpp"
 #include "svg_reader.hpp"
