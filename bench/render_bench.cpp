@@ -16,9 +16,10 @@ void renderBench(benchmark::State& state, bool everything) {
   const std::int64_t side = state.range(0);
   const Maze& m = sharedRandomMaze(side);
   RenderOptions options;
+  const Result<WinningWalk> walk = planWalk(m);
   if (everything) {
     options.contents = true;
-    options.walk = *solveLevel(m);
+    options.walk = walkOf(*walk);
   }
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -92,15 +92,17 @@ int checkLevel(const std::string& file) {
 int solveLevelFile(const std::string& file) {
   const Result<Maze> m = loadLevel(file);
   if (!m) return fail(m.why());
-  const Result<std::string> walk = solveLevel(*m);
+  Result<WinningWalk> walk = planWalk(*m);
   if (!walk) return fail(file + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
   std::string out;
-  for (const char step : *walk) {
-    out += step;
-    out += '\n';
-    if (out.size() >= (1 << 16)) std::cout << out, out.clear();
-  }
-  std::cout << out;
+  walk->play([&out](std::string_view steps) {
+    for (const char step : steps) {
+      out += step;
+      out += '\n';
+    }
+    std::cout << out;
+    out.clear();
+  });
   return EXIT_DONE;
 }
 
@@ -124,10 +126,11 @@ int renderLevelFile(const std::string& file, const std::string& output, RenderOp
                     bool solution) {
   const Result<Maze> m = loadLevel(file);
   if (!m) return fail(m.why());
+  std::optional<Result<WinningWalk>> walk;
   if (solution) {
-    Result<std::string> walk = solveLevel(*m);
-    if (!walk) return fail(file + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
-    options.walk = std::move(*walk);
+    walk.emplace(planWalk(*m));
+    if (!*walk) return fail(file + ": no walk wins this level: " + walk->why(), EXIT_FINDINGS);
+    options.walk = walkOf(**walk);
   }
   OutputFile out(output);
   renderLevel(*m, options, [&out](std::string_view piece) { out.write(piece); });

@@ -8,20 +8,25 @@
 #include "direction.hpp"
 #include "maze.hpp"
 
-// Whether the game lets the player take `step` from (i, j). The grid bounds are tested too, so
-// that a maze whose border bytes are open cannot lead the walk outside it.
+// The sides of (i, j) the game lets the player step through, as bits 1 << Direction. The grid
+// bounds are tested too, so that a maze whose border bytes are open cannot lead a walk outside
+// it. Worked out without a branch on the walls, which no predictor can guess in a maze: a search
+// takes the four sides of every cell it comes to.
+inline unsigned openSides(const Maze& m, std::int64_t i, std::int64_t j) {
+  // Beside the last row or column, a byte inside the grid is read and its answer dropped.
+  const bool below = i + 1 < m.rows, beside = j + 1 < m.cols;
+  const bool up = (i > 0) & (m.hor[i][j] != HOR_WALL);
+  const bool down = below & (m.hor[i + below][j] != HOR_WALL);
+  const bool left = (j > 0) & (m.ver[i][j] != VER_WALL);
+  const bool right = beside & (m.ver[i][j + beside] != VER_WALL);
+  auto bit = [](bool open, Direction d) { return unsigned{open} << static_cast<int>(d); };
+  return bit(up, Direction::up) | bit(down, Direction::down) | bit(left, Direction::left) |
+         bit(right, Direction::right);
+}
+
+// Whether the game lets the player take `step` from (i, j).
 inline bool stepAllowed(const Maze& m, std::int64_t i, std::int64_t j, Direction step) {
-  switch (step) {
-    case Direction::up:
-      return i > 0 && !m.closedTop(i, j);
-    case Direction::down:
-      return !m.closedBottom(i, j);
-    case Direction::left:
-      return j > 0 && !m.closedLeft(i, j);
-    case Direction::right:
-      return !m.closedRight(i, j);
-  }
-  return false;
+  return (openSides(m, i, j) >> static_cast<int>(step)) & 1;
 }
 
 // The cell a step from `cell` leads to, on a grid `cols` wide.

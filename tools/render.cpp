@@ -67,8 +67,7 @@ std::vector<LegendEntry> legendOf(const Maze& m, const RenderOptions& options, u
   }
   if (options.walk) {
     entries.push_back(
-        {LegendEntry::Sample::walk, "",
-         "winning walk, " + counted(static_cast<std::int64_t>(options.walk->size()), "step")});
+        {LegendEntry::Sample::walk, "", "winning walk, " + counted(options.walk->steps, "step")});
     entries.push_back({LegendEntry::Sample::number, "", "flags numbered in the order collected"});
   }
   return entries;
@@ -159,12 +158,11 @@ void writeMaze(SvgWriter& out, const Maze& m, const RenderOptions& options, cons
   out << "<use href=\"#" << START_ID << "\" width=\"1\" height=\"1\"/>\n";
   out << "<g transform=\"translate(.5 .5)\">\n";
   // The walk under the symbols, so that it hides none of them.
-  std::vector<std::int64_t> flags;
   if (options.walk) {
     out << "<g id=\"walk\" fill=\"none\" stroke=\"" << WALK_COLOUR
         << "\" stroke-opacity=\".7\" stroke-width=\".22\" stroke-linecap=\"round\""
            " stroke-linejoin=\"round\">\n";
-    flags = drawWalk(m, *options.walk, out);
+    drawWalk(m, options.walk->play, out);
     out << "</g>\n";
   }
   if (options.contents) writeContents(out, m, kinds);
@@ -176,13 +174,22 @@ void writeMaze(SvgWriter& out, const Maze& m, const RenderOptions& options, cons
   if (options.walk) {
     out << "<g id=\"numbers\" transform=\"scale(" << Real{1.0 / DIGIT_UNITS} << ")\""
         << NUMBER_STYLE << ">\n";
-    drawNumbers(flags, m.cols, out);
+    drawNumbers(m, options.walk->play, out);
     out << "</g>\n";
   }
   out << "</g>\n";
 }
 
 }  // namespace
+
+DrawnWalk walkOfLetters(std::string letters) {
+  const auto steps = static_cast<std::int64_t>(letters.size());
+  return {steps, [letters = std::move(letters)](const StepPieces& take) { take(letters); }};
+}
+
+DrawnWalk walkOf(const WinningWalk& walk) {
+  return {walk.steps(), [&walk](const StepPieces& take) { walk.play(take); }};
+}
 
 void renderLevel(const Maze& m, const RenderOptions& options, const TextSink& sink) {
   SvgWriter out(sink);

@@ -1,6 +1,8 @@
 #include "render_layers.hpp"
 
 #include <charconv>
+#include <optional>
+#include <vector>
 
 #include "direction.hpp"
 
@@ -81,46 +83,90 @@ void drawKind(const Maze& m, CellKind kind, SvgWriter& out) {
       if (kindOf(m.cell[i][j]) == kind) path.moveTo(j, i);
 }
 
-std::vector<std::int64_t> drawWalk(const Maze& m, std::string_view walk, SvgWriter& out) {
-  std::vector<std::int64_t> flags;
-  std::vector<bool> collected(static_cast<std::size_t>(m.rows * m.cols));
-  CellPath path(out);
-  path.moveTo(0, 0);
-  std::int64_t i = 0, j = 0;
-  for (std::size_t k = 0; k < walk.size();) {
-    const char letter = walk[k];
-    const auto step = directionOfStep(walk.substr(k, 1));
-    if (!step) break;
-    // A straight run of steps, drawn as one command.
-    for (; k < walk.size() && walk[k] == letter; ++k) {
-      const std::int64_t next_i = i + rowStep(*step), next_j = j + colStep(*step);
-      if (next_i < 0 || next_i >= m.rows || next_j < 0 || next_j >= m.cols) break;
-      i = next_i, j = next_j;
-      const auto cell = static_cast<std::size_t>(i * m.cols + j);
-      if (m.cell[i][j] == FLAG && !collected[cell]) {
-        collected[cell] = true;
-        flags.push_back(static_cast<std::int64_t>(cell));
+namespace {
+
+// Follows a walk's letters on m from (0, 0) as they come, a piece at a time, calling run(i, j) at
+// the end of each straight run of steps and flag(i, j) on stepping onto a flag cell for the
+// first time. A letter that is no step ends the walk; so does a step that would leave the grid,
+// once the run has been taken up to the border.
+template <typename Run, typename Flag>
+class WalkFollower {
+ public:
+  WalkFollower(const Maze& m, Run run, Flag flag)
+      : m_(m), run_(run), flag_(flag), collected_(static_cast<std::size_t>(m.rows * m.cols)) {}
+
+  void take(std::string_view letters) {
+    for (const char letter : letters) {
+      if (ended_) return;
+      if (static_cast<unsigned char>(letter) != letter_) {
+        if (step_) run_(i_, j_);
+        letter_ = static_cast<unsigned char>(letter);
+        step_ = directionOfStep(std::string_view(&letter, 1));
+        if (!step_) return end();
+      }
+      const std::int64_t i = i_ + rowStep(*step_), j = j_ + colStep(*step_);
+      if (i < 0 || i >= m_.rows || j < 0 || j >= m_.cols) {
+        run_(i_, j_);
+        return end();
+      }
+      i_ = i, j_ = j;
+      const auto cell = static_cast<std::size_t>(i * m_.cols + j);
+      if (m_.cell[i][j] == FLAG && !collected_[cell]) {
+        collected_[cell] = true;
+        flag_(i, j);
       }
     }
-    path.lineTo(j, i);
-    // A walk that would leave the grid is drawn up to its border.
-    if (k < walk.size() && walk[k] == letter) break;
   }
-  return flags;
+
+  void finish() {
+    if (!ended_ && step_) run_(i_, j_);
+    end();
+  }
+
+ private:
+  void end() { ended_ = true; }
+
+  const Maze& m_;
+  Run run_;
+  Flag flag_;
+  std::vector<bool> collected_;
+  std::int64_t i_ = 0, j_ = 0;
+  int letter_ = -1;  // no letter yet
+  std::optional<Direction> step_;
+  bool ended_ = false;
+};
+
+template <typename Run, typename Flag>
+void followWalk(const Maze& m, const WalkPlayer& walk, Run run, Flag flag) {
+  WalkFollower<Run, Flag> follower(m, run, flag);
+  walk([&follower](std::string_view letters) { follower.take(letters); });
+  follower.finish();
 }
 
-void drawNumbers(const std::vector<std::int64_t>& cells, std::int64_t cols, SvgWriter& out) {
+}  // namespace
+
+void drawWalk(const Maze& m, const WalkPlayer& walk, SvgWriter& out) {
+  CellPath path(out);
+  path.moveTo(0, 0);
+  followWalk(
+      m, walk, [&path](std::int64_t i, std::int64_t j) { path.lineTo(j, i); },
+      [](std::int64_t, std::int64_t) {});
+}
+
+void drawNumbers(const Maze& m, const WalkPlayer& walk, SvgWriter& out) {
   CellPath path(out);
   std::int64_t number = 0;
-  for (const std::int64_t cell : cells) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, ++number).ptr;
-    const auto count = static_cast<std::int64_t>(end - digits);
-    const std::int64_t x = DIGIT_UNITS * (cell % cols) + 14 - (count - 1) * DIGIT_ADVANCE;
-    const std::int64_t y = DIGIT_UNITS * (cell / cols) + 11;
-    for (std::int64_t k = 0; k < count; ++k) {
-      const Glyph& glyph = digitGlyph(digits[k] - '0');
-      path.drawAt(x + k * DIGIT_ADVANCE, y, glyph.commands, glyph.end_x, glyph.end_y);
-    }
-  }
+  followWalk(
+      m, walk, [](std::int64_t, std::int64_t) {},
+      [&](std::int64_t i, std::int64_t j) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, ++number).ptr;
+        const auto count = static_cast<std::int64_t>(end - digits);
+        const std::int64_t x = DIGIT_UNITS * j + 14 - (count - 1) * DIGIT_ADVANCE;
+        const std::int64_t y = DIGIT_UNITS * i + 11;
+        for (std::int64_t k = 0; k < count; ++k) {
+          const Glyph& glyph = digitGlyph(digits[k] - '0');
+          path.drawAt(x + k * DIGIT_ADVANCE, y, glyph.commands, glyph.end_x, glyph.end_y);
+        }
+      });
 }

@@ -90,7 +90,7 @@ TEST(RenderTest, PicturesOfRandomLevelsAreXmlWithTheLevelsSizeInTheTitle) {
       const Result<std::string> walk = solveLevel(m);
       for (const int cell : {MIN_CELL, DEFAULT_CELL, MAX_CELL}) {
         RenderOptions options{cell, cell != MIN_CELL, std::nullopt};
-        if (walk && cell == DEFAULT_CELL) options.walk = *walk;
+        if (walk && cell == DEFAULT_CELL) options.walk = walkOfLetters(*walk);
         const SvgPicture picture = readSvg(render(m, options));
         ASSERT_EQ(picture.error, "") << side << (odd ? " odd" : "") << ", cell " << cell;
         EXPECT_EQ(picture.root, "svg");
@@ -222,7 +222,7 @@ TEST(RenderTest, TheWalkIsSolvesGoingThroughOpenSidesToTheLastFlagWithFlagsNumbe
     const Maze m = carved(side, 1000 + side);
     const Result<std::string> walk = solveLevel(m);
     ASSERT_TRUE(walk) << walk.why();
-    const SvgPicture picture = readSvg(render(m, {DEFAULT_CELL, false, *walk}));
+    const SvgPicture picture = readSvg(render(m, {DEFAULT_CELL, false, walkOfLetters(*walk)}));
     ASSERT_EQ(picture.error, "");
     const std::vector<Point> cells = walkInPicture(picture);
     ASSERT_FALSE(cells.empty());
@@ -265,6 +265,35 @@ TEST(RenderTest, TheWalkIsSolvesGoingThroughOpenSidesToTheLastFlagWithFlagsNumbe
   }
 }
 
+// A walk comes in pieces, as the solver makes its letters: a run of steps cut between two pieces
+// is drawn as one, and the walk stops, drawn up to there, at a letter that is no step or at a
+// step that would leave the grid.
+TEST(RenderTest, AWalkInPiecesIsDrawnAsInOneAndStopsWhereItCannotGoOn) {
+  const Maze m = carved(3, 1);
+  struct Case {
+    std::string letters;
+    std::vector<Point> cells;
+  };
+  const Case cases[] = {
+      {"ddss", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+      {"sdda", {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 1}}},
+      {"dddds", {{0, 0}, {1, 0}, {2, 0}}},
+      {"dxs", {{0, 0}, {1, 0}}},
+      {"wd", {{0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const std::string whole = render(m, {DEFAULT_CELL, false, walkOfLetters(c.letters)});
+    const DrawnWalk byLetter{static_cast<std::int64_t>(c.letters.size()),
+                             [&c](const StepPieces& take) {
+                               for (const char& letter : c.letters) take({&letter, 1});
+                             }};
+    EXPECT_EQ(render(m, {DEFAULT_CELL, false, byLetter}), whole) << c.letters;
+    const SvgPicture picture = readSvg(whole);
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(walkInPicture(picture), c.cells) << c.letters;
+  }
+}
+
 TEST(RenderTest, AFewBytesPerCellWrittenAMegabyteAtATime) {
   const std::int64_t side = 512;
   const Maze m = carved(side, 5);
@@ -277,7 +306,7 @@ TEST(RenderTest, AFewBytesPerCellWrittenAMegabyteAtATime) {
   const Case cases[] = {
       {{DEFAULT_CELL, false, std::nullopt}, 3.5},
       {{DEFAULT_CELL, true, std::nullopt}, 4.5},
-      {{DEFAULT_CELL, true, *walk}, 12},
+      {{DEFAULT_CELL, true, walkOfLetters(*walk)}, 12},
   };
   for (const Case& c : cases) {
     std::size_t bytes = 0, pieces = 0, largest = 0;

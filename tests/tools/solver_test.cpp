@@ -107,8 +107,27 @@ TEST(SolverTest, RandomLevelsWithFlagsAreAlwaysWon) {
         continue;
       }
       ASSERT_TRUE(walk) << walk.why();
+      EXPECT_EQ(planWalk(m)->steps(), static_cast<std::int64_t>(walk->size()));
       EXPECT_EQ(play(std::move(m), *walk), "won") << "size " << size << " seed " << seed;
     }
+}
+
+// The walk is made anew each time it is played, for the solver's output and for each layer of
+// a picture that draws it: each time the same letters, in pieces of at most 64 KiB.
+TEST(SolverTest, AWalkPlayedAgainGivesTheSameLettersInBoundedPieces) {
+  const Maze m = randomMaze(400, 3).maze;
+  const Result<WinningWalk> walk = planWalk(m);
+  ASSERT_TRUE(walk) << walk.why();
+  std::string first, again;
+  std::size_t pieces = 0, largest = 0;
+  walk->play([&](std::string_view piece) {
+    first += piece, ++pieces, largest = std::max(largest, piece.size());
+  });
+  walk->play([&again](std::string_view piece) { again += piece; });
+  EXPECT_EQ(static_cast<std::int64_t>(first.size()), walk->steps());
+  EXPECT_EQ(again, first);
+  EXPECT_GT(pieces, 1u);
+  EXPECT_LE(largest, 65536u);
 }
 
 TEST(SolverTest, SaysWhyNoWalkWins) {
