@@ -100,7 +100,7 @@ Reach::Reach(const Maze& m)
       const std::size_t next = allowed ? stepFrom(cell, step, cols_) : cell;
       const bool enters = (entered_[next] == NONE) & (codes[next] != BOMB);
       entered_[next] = enters ? static_cast<std::uint8_t>(step) : entered_[next];
-      last_flag = enters & (codes[next] == FLAG) ? next : last_flag;
+      last_flag = (enters & (codes[next] == FLAG)) ? next : last_flag;
       front.pushIf(packed(i + rowStep(step), j + colStep(step)), enters);
     }
   }
@@ -157,14 +157,12 @@ std::size_t WinningWalk::parent(std::size_t cell) const {
 
 // The cell that `step` from (i, j) leads to when the tree goes that way. Reach enters a cell by
 // a step only where the game allows that step, so the first step into the neighbour tells it
-// alone. A step right never enters a cell of the first column, nor a step left one of the last:
-// a step off the end of a row, which lands at the far end of the next or the last row, finds no
-// child there, and only the top and bottom rows need their bounds.
+// alone, once the neighbour lies inside the grid.
 std::optional<std::size_t> WinningWalk::child(std::int64_t i, std::int64_t j,
                                               Direction step) const {
-  if ((step == Direction::up && i == 0) || (step == Direction::down && i + 1 == m_.rows))
-    return std::nullopt;
-  const std::size_t next = stepFrom(static_cast<std::size_t>(i * m_.cols + j), step, m_.cols);
+  const std::int64_t r = i + rowStep(step), c = j + colStep(step);
+  if (r < 0 || r >= m_.rows || c < 0 || c >= m_.cols) return std::nullopt;
+  const auto next = static_cast<std::size_t>(r * m_.cols + c);
   if (tree_[next] == Reach::NONE || firstStep(tree_[next]) != step) return std::nullopt;
   return next;
 }
