@@ -51,7 +51,7 @@ TEST(RandomSourceTest, ADrawBelowABoundIsUniform) {
   };
   const Case cases[] = {{2, 2}, {3, 3}, {5, 5}, {7, 7}, {10, 10}, {24, 24}, {3ull << 62, 3}};
   for (const auto& [bound, buckets] : cases) {
-    RandomSource random(static_cast<std::int64_t>(bound) * 7919);
+    RandomSource random(static_cast<std::int64_t>(bound % 7919) * 31);
     constexpr int PER_BUCKET = 5000;
     std::vector<std::int64_t> counts(buckets);
     for (std::uint64_t k = 0; k < buckets * PER_BUCKET; ++k) {
