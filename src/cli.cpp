@@ -31,6 +31,9 @@ constexpr std::string_view USAGE =
     "      --memory-limit BYTES    let no allocation take the game's address space past BYTES\n"
     "                              (at least 4194304); past it the game ends, out of memory\n"
     "      --run-time SECONDS      end the game after SECONDS, saying \"Time is up: goodbye.\"\n"
+    "      --proof-of-work DIFFICULTY\n"
+    "                              before the banner, ask a proof of work in kCTF's scheme\n"
+    "                              (1 to 1000000); its solvers answer it\n"
     "  -h, --help                  show this help and exit\n"
     "  -V, --version               show the version and exit\n"
     "\n"
@@ -47,7 +50,7 @@ constexpr std::string_view USAGE =
     "  2   a level file cannot be read or is not a playable level\n"
     "  64  the command line is wrong\n";
 
-enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE, CPU_LIMIT, MEMORY_LIMIT, RUN_TIME };
+enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE, CPU_LIMIT, MEMORY_LIMIT, RUN_TIME, PROOF_OF_WORK };
 
 constexpr option LONG_OPTIONS[] = {
     {"random", required_argument, nullptr, 'r'},
@@ -58,6 +61,7 @@ constexpr option LONG_OPTIONS[] = {
     {"cpu-limit", required_argument, nullptr, CPU_LIMIT},
     {"memory-limit", required_argument, nullptr, MEMORY_LIMIT},
     {"run-time", required_argument, nullptr, RUN_TIME},
+    {"proof-of-work", required_argument, nullptr, PROOF_OF_WORK},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -85,6 +89,9 @@ constexpr Rule RULES[] = {
     // Less than this does not hold the game itself, which maps about 3 MiB before it allocates.
     {MEMORY_LIMIT, 4194304, INT64_MAX, "a whole number of bytes, at least 4194304"},
     {RUN_TIME, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
+    // At the most, kCTF's own solver takes about a quarter of an hour, and the check of an answer
+    // about a second.
+    {PROOF_OF_WORK, 1, 1000000, "a whole number from 1 to 1000000"},
 };
 
 Result<std::int64_t> value(int code) {
@@ -118,7 +125,8 @@ Result<Done> take(int code, CommandLine& out) {
                                        : code == MAX_LINE     ? o.max_line_bytes
                                        : code == CPU_LIMIT    ? o.cpu_limit_seconds
                                        : code == MEMORY_LIMIT ? o.memory_limit_bytes
-                                                              : o.run_time_seconds;
+                                       : code == RUN_TIME     ? o.run_time_seconds
+                                                              : o.proof_of_work_difficulty;
   field = *n;
   return Done{};
 }
@@ -138,6 +146,8 @@ Result<Done> checkTogether(const CommandLine& c) {
   const Options& o = c.options;
   if (o.seed && !o.random_size) return Failure{"--seed needs --random"};
   if (o.level && o.random_size) return Failure{"give a level file or --random, not both"};
+  if (o.keys && o.proof_of_work_difficulty)
+    return Failure{"--proof-of-work is for the line dialogue, not --keys"};
   return Done{};
 }
 

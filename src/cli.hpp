@@ -21,6 +21,8 @@ struct Options {
   std::optional<std::int64_t> cpu_limit_seconds;
   std::optional<std::int64_t> memory_limit_bytes;
   std::optional<std::int64_t> run_time_seconds;
+  // A proof of work of this difficulty before the banner (proof_of_work.hpp).
+  std::optional<std::int64_t> proof_of_work_difficulty;
 };
 
 enum class Action { Play, Help, Version };

@@ -18,6 +18,7 @@
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
 #include "output_writer.hpp"
+#include "proof_of_work_gate.hpp"
 #include "random_source.hpp"
 #include "socket_setup.hpp"
 #include "stop_source.hpp"
@@ -58,6 +59,8 @@ int playLines(const Options& o, const StopSource& stops) {
   limits.stops = &stops;
   Console io(STDIN_FILENO, STDOUT_FILENO, limits);
   try {
+    if (o.proof_of_work_difficulty)
+      if (const auto refused = passProofOfWork(io, *o.proof_of_work_difficulty)) return *refused;
     return playLineDialogue(io, firstGame(o));
   } catch (const std::bad_alloc&) {
     // A line can be as long as the input is: an endless one ends here, with a message, instead

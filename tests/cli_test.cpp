@@ -61,6 +61,18 @@ TEST(CommandLineTest, WhatToPlay) {
   }
 }
 
+TEST(CommandLineTest, TheProofOfWorkAHostAsksBeforeTheBanner) {
+  const Result<CommandLine> r =
+      parse({"--run-time", "7200", "--proof-of-work=1337", "--idle-timeout", "300", "my.lvl"});
+  ASSERT_TRUE(r) << r.why();
+  EXPECT_EQ(r->options.proof_of_work_difficulty, 1337);
+  EXPECT_EQ(r->options.run_time_seconds, 7200);
+  EXPECT_EQ(r->options.level, "my.lvl");
+  const Result<CommandLine> none = parse({"--run-time", "7200"});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->options.proof_of_work_difficulty);
+}
+
 TEST(CommandLineTest, TheLimitsAHostGivesEachGame) {
   const Result<CommandLine> r = parse({"--cpu-limit", "60", "--memory-limit=67108864", "-k",
                                        "--run-time", "7200", "--idle-timeout", "300"});
@@ -106,6 +118,9 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--run-time", "1000000001"},
        "--run-time must be a whole number of seconds from 1 to 1000000000, not '1000000001'"},
       {{"--run-time"}, "option '--run-time' needs a value"},
+      {{"--proof-of-work", "1000001"},
+       "--proof-of-work must be a whole number from 1 to 1000000, not '1000001'"},
+      {{"-k", "--proof-of-work", "1"}, "--proof-of-work is for the line dialogue, not --keys"},
       {{"--keys=yes"}, "unknown option '--keys'"},
   };
   for (const Case& c : cases) {
