@@ -83,7 +83,7 @@ bool ProofOfWork::solvedBy(std::string_view answer) const {
   if (answer.size() > MOST_SOLUTION_BYTES || !answer.starts_with("s.")) return false;
   const std::string_view digits = answer.substr(2);
   std::vector<std::uint8_t> bytes;
-  if (digits.find('.') != std::string_view::npos || !decodeBase64(digits, bytes)) return false;
+  if (!decodeBase64(digits, bytes)) return false;
   BigNumber p, y, x;
   setModulus(p);
   importBytes(y, bytes.data(), bytes.size());

@@ -79,16 +79,21 @@ TEST(ProofOfWorkDialogueTest, AnIndependentSolversAnswerLeadsToTheBanner) {
   }
 }
 
-TEST(ProofOfWorkDialogueTest, ASolutionCutByTheLongestLineFails) {
+// Blanks around an answer are trimmed; but a line longer than the longest is cut, and answers
+// nothing, even when the bytes kept would solve the challenge.
+TEST(ProofOfWorkDialogueTest, AnOverLongLineFailsWhateverItStartsWith) {
   if (!havePython()) GTEST_SKIP() << "no python3";
-  // A solution is 218 bytes.
-  Session game(ChildSetup{.dir = LEVELS_DIR, .args = withProof("5", {"--max-line", "200"})});
-  const std::string challenge = challengeIn(game.readUntil("Solution? "));
-  ASSERT_FALSE(challenge.empty());
-  game.send(pythonSolution(challenge, false) + "\n");
-  EXPECT_EQ(game.readUntil(FAIL), FAIL);
-  game.closeInput();
-  EXPECT_EQ(game.finish(), 0);
+  const std::string blanks(500, ' ');
+  for (const char* longest : {"1000", "300"}) {
+    Session game(ChildSetup{.dir = LEVELS_DIR, .args = withProof("5", {"--max-line", longest})});
+    const std::string challenge = challengeIn(game.readUntil("Solution? "));
+    ASSERT_FALSE(challenge.empty());
+    game.send(pythonSolution(challenge, false) + blanks + "\n");
+    const std::string reply = longest == std::string("1000") ? "Correct\n" + BANNER : FAIL;
+    EXPECT_EQ(game.readUntil(reply), reply) << longest;
+    game.closeInput();
+    EXPECT_EQ(game.finish(), 0);
+  }
 }
 
 TEST(ProofOfWorkDialogueTest, EveryOtherAnswerEndsTheGameWithOneLine) {
