@@ -34,11 +34,14 @@ need_packages() {
   return "${PIPESTATUS[0]}"
 }
 
-# What building and playing needs.
-GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libdeflate-dev libncurses-dev)
+# What building and playing needs (GMP: the proof of work's arithmetic).
+GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libdeflate-dev libgmp-dev
+  libncurses-dev)
 # What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
-# tests of the manual pages and the completion, expat to read back the toolkit's pictures.
-HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev)
+# tests of the manual pages and the completion, expat to read back the toolkit's pictures, and
+# python3 for the solver that answers the proof of work in its tests.
+HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev
+  python3)
 # Play in a browser: the gateway (web/gateway) is built on Boost.Beast and nlohmann/json, both
 # header-only.
 WEB_PACKAGES=(libboost-dev nlohmann-json3-dev)

@@ -89,8 +89,8 @@ constexpr Rule RULES[] = {
     // Less than this does not hold the game itself, which maps about 3 MiB before it allocates.
     {MEMORY_LIMIT, 4194304, INT64_MAX, "a whole number of bytes, at least 4194304"},
     {RUN_TIME, 1, 1000000000, "a whole number of seconds from 1 to 1000000000"},
-    // At the most, kCTF's own solver takes about a quarter of an hour, and the check of an answer
-    // about a second.
+    // Checking an answer costs under a microsecond a round, so under a second at the most;
+    // solving costs a thousand times as much.
     {PROOF_OF_WORK, 1, 1000000, "a whole number from 1 to 1000000"},
 };
 
