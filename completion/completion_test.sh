@@ -44,10 +44,11 @@ expect "trapwalk-level solve " "mine.lvl "
 expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
-expect "trapwalk --" "--cpu-limit --help --idle-timeout --keys --max-line --memory-limit --random \
---run-time --seed --version "
+expect "trapwalk --" "--cpu-limit --help --idle-timeout --keys --max-line --memory-limit \
+--proof-of-work --random --run-time --seed --version "
 expect "trapwalk --r" "--random --run-time "
 expect "trapwalk --run-time " ""
+expect "trapwalk --proof-of-work " ""
 expect "trapwalk --memory-limit 67108864 " "mine.lvl "
 expect "trapwalk -k " "mine.lvl "
 exit $failed
