@@ -44,8 +44,8 @@ constexpr std::string_view USAGE =
     "NO_COLOR set to anything but empty plays key play without colour.\n"
     "\n"
     "Exit status:\n"
-    "  0   a game ended, the answer was N, or input ended; or the run time passed, or\n"
-    "      SIGTERM or SIGHUP ended the line dialogue\n"
+    "  0   a game ended, the answer was N, input ended, or a proof of work failed; or the\n"
+    "      run time passed, or SIGTERM or SIGHUP ended the line dialogue\n"
     "  1   standard input or output failed, memory ran out, or a limit cannot be set\n"
     "  2   a level file cannot be read or is not a playable level\n"
     "  64  the command line is wrong\n";
