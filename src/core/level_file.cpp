@@ -156,17 +156,26 @@ std::string loadLine(const LevelHeader& h) {
 }
 
 Result<Level> readLevelFile(const std::string& filename, int stop_fd) {
+  const Result<OpenedLevelFile> file = openLevelFile(filename);
+  if (!file) return Failure{file.why()};
+  Result<Level> level = readLevelFrom(*file, filename, stop_fd);
+  ::close(file->fd);
+  return level;
+}
+
+Result<OpenedLevelFile> openLevelFile(const std::string& filename) {
   // Without waiting: a named pipe's open would wait for its writer where nothing can end the
   // wait. Opened at once, its reads wait for the writer's bytes instead, in a wait that watches
   // the stop too (a pipe without a writer so far reads as waiting, not as ended).
   const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure{"open " + filename + ": " + std::strerror(errno)};
   struct stat file {};
-  const bool regular = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
-  FileSource source(fd, !regular, stop_fd);
-  Result<Level> level = readLevel(source, filename);
-  ::close(fd);
-  return level;
+  return OpenedLevelFile{fd, ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)};
+}
+
+Result<Level> readLevelFrom(const OpenedLevelFile& file, const std::string& name, int stop_fd) {
+  FileSource source(file.fd, !file.whole, stop_fd);
+  return readLevel(source, name);
 }
 
 Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name) {

@@ -39,6 +39,20 @@ struct Level {
 // bytes; stop_fd (-1: none), once readable, ends that wait with a refusal.
 Result<Level> readLevelFile(const std::string& filename, int stop_fd = -1);
 
+// A level file opened for reading: its descriptor, and whether all its bytes are there to read
+// (a regular file, not a pipe whose writer may never write more). Asked when it is opened, so
+// that reading it later asks the system nothing but its bytes.
+struct OpenedLevelFile {
+  int fd = -1;
+  bool whole = false;
+};
+
+// readLevelFile in two halves, for a file opened now and read later: the opening, whose failure
+// is readLevelFile's message ("open x.lvl: No such file or directory") and which never waits, and
+// the reading of the opened file, which `name` names in refusals and which stays open.
+Result<OpenedLevelFile> openLevelFile(const std::string& filename);
+Result<Level> readLevelFrom(const OpenedLevelFile& file, const std::string& name, int stop_fd = -1);
+
 // The same for a level file already in memory; `name` is used in refusals.
 Result<Level> readLevelBytes(std::span<const std::uint8_t> bytes, const std::string& name);
 
