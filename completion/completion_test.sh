@@ -45,7 +45,7 @@ expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
 expect "trapwalk --" "--cpu-limit --help --idle-timeout --keys --max-line --memory-limit \
---proof-of-work --random --run-time --seed --version "
+--proof-of-work --random --run-time --sandbox --seed --version "
 expect "trapwalk --r" "--random --run-time "
 expect "trapwalk --run-time " ""
 expect "trapwalk --proof-of-work " ""

@@ -34,9 +34,10 @@ need_packages() {
   return "${PIPESTATUS[0]}"
 }
 
-# What building and playing needs (GMP: the proof of work's arithmetic).
+# What building and playing needs (GMP: the proof of work's arithmetic; libseccomp: the game's
+# sandbox).
 GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libdeflate-dev libgmp-dev
-  libncurses-dev)
+  libncurses-dev libseccomp-dev)
 # What a build with the tests needs beyond that: GoogleTest, groff and bash-completion for the
 # tests of the manual pages and the completion, expat to read back the toolkit's pictures, and
 # python3 for the solver that answers the proof of work in its tests.

@@ -34,6 +34,9 @@ constexpr std::string_view USAGE =
     "      --proof-of-work DIFFICULTY\n"
     "                              before the banner, ask a proof of work in kCTF's scheme\n"
     "                              (1 to 1000000); its solvers answer it\n"
+    "      --sandbox               open the levels the game may play, then, before any input\n"
+    "                              is read, forbid it every system call but those that read\n"
+    "                              and write its console, wait, keep time and end it\n"
     "  -h, --help                  show this help and exit\n"
     "  -V, --version               show the version and exit\n"
     "\n"
@@ -46,11 +49,20 @@ constexpr std::string_view USAGE =
     "Exit status:\n"
     "  0   a game ended, the answer was N, input ended, or a proof of work failed; or the\n"
     "      run time passed, or SIGTERM or SIGHUP ended the line dialogue\n"
-    "  1   standard input or output failed, memory ran out, or a limit cannot be set\n"
+    "  1   standard input or output failed, memory ran out, or a limit or the sandbox\n"
+    "      cannot be set\n"
     "  2   a level file cannot be read or is not a playable level\n"
     "  64  the command line is wrong\n";
 
-enum LongOnly { IDLE_TIMEOUT = 256, MAX_LINE, CPU_LIMIT, MEMORY_LIMIT, RUN_TIME, PROOF_OF_WORK };
+enum LongOnly {
+  IDLE_TIMEOUT = 256,
+  MAX_LINE,
+  CPU_LIMIT,
+  MEMORY_LIMIT,
+  RUN_TIME,
+  PROOF_OF_WORK,
+  SANDBOX
+};
 
 constexpr option LONG_OPTIONS[] = {
     {"random", required_argument, nullptr, 'r'},
@@ -62,6 +74,7 @@ constexpr option LONG_OPTIONS[] = {
     {"memory-limit", required_argument, nullptr, MEMORY_LIMIT},
     {"run-time", required_argument, nullptr, RUN_TIME},
     {"proof-of-work", required_argument, nullptr, PROOF_OF_WORK},
+    {"sandbox", no_argument, nullptr, SANDBOX},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -115,6 +128,9 @@ Result<Done> take(int code, CommandLine& out) {
       return Done{};
     case 'k':
       o.keys = true;
+      return Done{};
+    case SANDBOX:
+      o.sandbox = true;
       return Done{};
   }
   const Result<std::int64_t> n = value(code);

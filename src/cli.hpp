@@ -23,6 +23,8 @@ struct Options {
   std::optional<std::int64_t> run_time_seconds;
   // A proof of work of this difficulty before the banner (proof_of_work.hpp).
   std::optional<std::int64_t> proof_of_work_difficulty;
+  // Whether the game sandboxes itself before it reads its player's first byte (sandbox.hpp).
+  bool sandbox = false;
 };
 
 enum class Action { Play, Help, Version };

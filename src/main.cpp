@@ -20,6 +20,7 @@
 #include "output_writer.hpp"
 #include "proof_of_work_gate.hpp"
 #include "random_source.hpp"
+#include "sandbox.hpp"
 #include "socket_setup.hpp"
 #include "stop_source.hpp"
 
@@ -54,10 +55,21 @@ int show(std::string_view text) {
   return cannot(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
+// With --sandbox, what the run may open later is opened now, and what the C library would do with
+// files the first time it is asked is done now: the front end then enters the sandbox before it
+// reads a byte.
+void readyForSandbox(const Options& o) {
+  openLevelsAhead(firstGame(o));
+  prepareForSandbox();
+}
+
 int playLines(const Options& o, const StopSource& stops) {
   LineLimits limits = lineLimits(o);
   limits.stops = &stops;
   Console io(STDIN_FILENO, STDOUT_FILENO, limits);
+  if (o.sandbox)
+    if (const Result<Done> sandbox = enterSandbox(SandboxFor::LineDialogue); !sandbox)
+      return cannot(sandbox.why());
   try {
     if (o.proof_of_work_difficulty)
       if (const auto refused = passProofOfWork(io, *o.proof_of_work_difficulty)) return *refused;
@@ -91,9 +103,10 @@ int play(const Options& o) {
   if (!stops) return cannot(stops.why());
   if (const Result<Done> timer = (*stops)->startRunTimer(o.run_time_seconds.value_or(0)); !timer)
     return cannot(timer.why());
+  if (o.sandbox) readyForSandbox(o);
   if (o.keys) {
     const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
-    const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle);
+    const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle, o.sandbox);
     return endKeyPlay(end, std::move(*stops));
   }
   return playLines(o, **stops);

@@ -75,17 +75,18 @@ TEST(CommandLineTest, TheProofOfWorkAHostAsksBeforeTheBanner) {
 
 TEST(CommandLineTest, TheLimitsAHostGivesEachGame) {
   const Result<CommandLine> r = parse({"--cpu-limit", "60", "--memory-limit=67108864", "-k",
-                                       "--run-time", "7200", "--idle-timeout", "300"});
+                                       "--run-time", "7200", "--idle-timeout", "300", "--sandbox"});
   ASSERT_TRUE(r) << r.why();
   EXPECT_EQ(r->options.cpu_limit_seconds, 60);
   EXPECT_EQ(r->options.memory_limit_bytes, 67108864);
   EXPECT_EQ(r->options.run_time_seconds, 7200);
   EXPECT_EQ(r->options.idle_timeout_seconds, 300);
   EXPECT_TRUE(r->options.keys);
+  EXPECT_TRUE(r->options.sandbox);
   const Result<CommandLine> none = parse({});
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->options.cpu_limit_seconds || none->options.memory_limit_bytes ||
-               none->options.run_time_seconds);
+               none->options.run_time_seconds || none->options.sandbox);
 }
 
 TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {

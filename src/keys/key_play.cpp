@@ -12,6 +12,7 @@
 #include "diag_log.hpp"
 #include "exit_status.hpp"
 #include "games.hpp"
+#include "sandbox.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
 #include "texts.hpp"
@@ -77,10 +78,14 @@ KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
 // Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
 // the error is told once the terminal is the shell's again.
 Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, const StopSource& stops,
-                                   std::chrono::seconds idle, RecordSink& records) {
+                                   std::chrono::seconds idle, bool sandboxed, RecordSink& records) {
   try {
     Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
     if (!terminal) return Failure{terminal.why()};
+    // ncurses has read the terminal's description: nothing is left to open.
+    if (sandboxed)
+      if (const Result<Done> sandbox = enterSandbox(SandboxFor::KeyPlay); !sandbox)
+        return Failure{"trapwalk: " + sandbox.why()};
     Terminal& t = **terminal;
     auto start = [&stops, &records](const GameStart& chosen) {
       return startRecorded(chosen, stops, records);
@@ -120,7 +125,7 @@ KeyPlayEnd stoppedBy(int signal) {
 }  // namespace
 
 KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
-                    std::chrono::seconds idle) {
+                    std::chrono::seconds idle, bool sandboxed) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
   RecordSink records;
@@ -131,7 +136,7 @@ KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSourc
     if (!started) return failWith(started.why(), EXIT_FAILED);
     first.emplace(std::move(*started));
   }
-  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, records);
+  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, sandboxed, records);
   records.flush();
   if (stops.stopped()) return stoppedBy(stops.stopSignal());
   if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);

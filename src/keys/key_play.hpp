@@ -22,6 +22,7 @@ struct KeyPlayEnd {
 // cannot be used. A stop from `stops` ends the game at once, also while a level loads: the run
 // time says "Time is up: goodbye." (status 0), the other stops end with their signal. With an
 // idle limit above zero, no key for that long ends the game with the line dialogue's idle line,
-// and status 0.
+// and status 0. Sandboxed, the game enters its sandbox (sandbox.hpp) once it holds the terminal,
+// before it reads a key; status 1 if it cannot.
 KeyPlayEnd playKeys(const std::optional<GameStart>& first, const StopSource& stops,
-                    std::chrono::seconds idle = {});
+                    std::chrono::seconds idle = {}, bool sandboxed = false);

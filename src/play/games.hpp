@@ -41,6 +41,14 @@ struct StartedGame {
   std::string record;
 };
 
+// Opens now the level files that a run starting with `first` may play: that level file, or,
+// without a first game, the menu's two; a random maze opens none. The opening never waits, not
+// even for a named pipe's writer. Starting one of them then reads what was opened here, and one
+// that could not be opened fails when it is started, with the message it would have given then;
+// the others are closed then, since a run plays one game. So a run can forbid itself to open
+// files before it reads its player's first byte (sandbox.hpp), and its player sees the same.
+void openLevelsAhead(const std::optional<GameStart>& first);
+
 // Makes the game that start names. A level that cannot be read or played is one line naming the
 // file and the reason ("open level1.lvl: No such file or directory"). stop_fd (-1: none), once
 // readable, ends a wait for a level file that is slow to come (level_file.hpp).

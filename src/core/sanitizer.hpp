@@ -1,6 +1,7 @@
-// Whether the tests are built with AddressSanitizer, whose shadow memory takes terabytes of address
-// space and whose allocator reports instead of failing: a test of running out of memory, or of an
-// address-space limit, cannot run under it.
+// Whether the build is one under AddressSanitizer (the tests'), whose shadow memory takes terabytes
+// of address space, whose allocator reports instead of failing (a test of running out of memory,
+// or of an address-space limit, cannot run under it), and whose runtime makes system calls of its
+// own (the sandbox lets them through).
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,0 +1,181 @@
+#include "sandbox.hpp"
+
+#include <linux/futex.h>
+#include <seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sanitizer.hpp"
+
+namespace {
+
+// A system call let through: always, or when one of its arguments meets a condition.
+struct Allowed {
+  int call;
+  std::optional<scmp_arg_cmp> when = std::nullopt;
+};
+
+// An argument that must be `value`. Its lower 32 bits only: that is all the kernel reads of an
+// int or a request number, whatever the caller left above them.
+scmp_arg_cmp argumentIs(unsigned argument, scmp_datum_t value) {
+  return {argument, SCMP_CMP_MASKED_EQ, 0xFFFF'FFFF, value};
+}
+
+// The calls each front end makes once the sandbox is on, found by running the game under
+// strace -f along every way a game goes and ends (tests/sandbox/trace_calls.py): both front ends,
+// random mazes and levels, a win, a bomb, q, Ctrl-C, SIGTERM, SIGHUP, the run time, the idle
+// limit, a player who reads nothing, a resize, Ctrl-Z, running out of memory; on a pipe, a socket
+// and a terminal, and as the web gateway starts key play. Both front ends:
+std::vector<Allowed> gameCalls() {
+  return {
+      // The player's input and output, and the level file opened ahead, read and closed.
+      {SCMP_SYS(read)},
+      {SCMP_SYS(write)},
+      {SCMP_SYS(close)},
+      // Waiting for input, for room to write and for a stop.
+      {SCMP_SYS(ppoll)},
+      {SCMP_SYS(poll)},
+      // A stop's handler returning.
+      {SCMP_SYS(rt_sigreturn)},
+      // Key play's clock and the menu's seeds: the kernel answers without a system call where
+      // it can read the clock source itself, and with this one where it cannot (in some virtual
+      // machines).
+      {SCMP_SYS(clock_gettime)},
+      // Memory: the allocator's heap and mappings, and the hint for huge pages under a large
+      // maze. Nothing mapped executable.
+      {SCMP_SYS(brk)},
+      {SCMP_SYS(mmap), scmp_arg_cmp{2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0}},
+      {SCMP_SYS(munmap)},
+      {SCMP_SYS(madvise)},
+      // The first exception thrown, such as running out of memory: the unwinder's one-time set-up
+      // ends by waking whoever waits for it, which no one does in a game of one thread.
+      {SCMP_SYS(futex), argumentIs(1, FUTEX_WAKE | FUTEX_PRIVATE_FLAG)},
+      // The end: the stops' signals given back their old actions and the run-time timer
+      // deleted (the stop source's end), then the exit.
+      {SCMP_SYS(rt_sigaction)},
+      {SCMP_SYS(timer_delete)},
+      {SCMP_SYS(exit_group)},
+  };
+}
+
+// The line dialogue's own: a screen written in one call from its pieces, to a socket by sendmsg
+// (whose flags make that one write non-blocking); the interval timer that bounds a write to a
+// pipe or terminal whose reader stalls.
+std::vector<Allowed> lineCalls() {
+  return {{SCMP_SYS(writev)}, {SCMP_SYS(sendmsg)}, {SCMP_SYS(setitimer)}};
+}
+
+// Key play's own: the terminal and the signals around it.
+std::vector<Allowed> keyCalls(pid_t self) {
+  std::vector<Allowed> calls = {
+      // ncurses's signal handlers (set, masked around a redraw, given back on the way out) and
+      // Ctrl-C's, for as long as key play holds the terminal.
+      {SCMP_SYS(rt_sigprocmask)},
+      // Ctrl-Z: ncurses asks whether the game is in the foreground (TIOCGPGRP below), restores
+      // the terminal and stops the game by sending the stop again, to itself; a wait it was in
+      // resumes after. A stop signal that ended key play is raised again on the game itself
+      // (glibc's raise names the process and the thread). No signal to another process.
+      {SCMP_SYS(getpid)},
+      {SCMP_SYS(getpgrp)},
+      {SCMP_SYS(gettid)},
+      {SCMP_SYS(kill), argumentIs(0, static_cast<scmp_datum_t>(self))},
+      {SCMP_SYS(tgkill), argumentIs(0, static_cast<scmp_datum_t>(self))},
+      {SCMP_SYS(restart_syscall)},
+  };
+  // The terminal's modes read and set (single keys without echo, given back on the way out and
+  // around Ctrl-Z), typed-ahead keys dropped after Ctrl-Z, the window's size after a resize, the
+  // terminal's foreground. No other request: none that types into the terminal (TIOCSTI) or
+  // makes it the game's.
+  for (const unsigned long request : {TCGETS, TCSETSW, TCFLSH, TIOCGWINSZ, TIOCGPGRP})
+    calls.push_back({SCMP_SYS(ioctl), argumentIs(1, request)});
+  return calls;
+}
+
+// In a build for the tests under AddressSanitizer, its runtime asks for the thread's signal stack
+// before every call that does not return (an exception thrown, _exit): only asks, never sets one.
+std::vector<Allowed> sanitizerCalls() {
+#ifdef UNDER_ADDRESS_SANITIZER
+  return {{SCMP_SYS(sigaltstack), scmp_arg_cmp{0, SCMP_CMP_EQ, 0, 0}}};
+#else
+  return {};
+#endif
+}
+
+// poll and ppoll refuse to watch more descriptors than RLIMIT_NOFILE allows: it is the most the
+// game watches at once, key play's input, the stop pipe and the window's resizes. A new
+// descriptor takes the lowest number free, which is above that while the standard streams are
+// open; and no call that makes one is let through anyway.
+constexpr rlim_t WATCHED_AT_ONCE = 3;
+
+Failure refused(const std::string& what, int error) {
+  return Failure{"cannot enter the sandbox: " + what + ": " + std::strerror(error)};
+}
+
+Result<Done> limit(int resource, rlim_t most, const char* name) {
+  const rlimit both{most, most};
+  if (setrlimit(resource, &both) != 0) return refused(name, errno);
+  return Done{};
+}
+
+using Filter = std::unique_ptr<void, void (*)(scmp_filter_ctx)>;
+
+Result<Done> allow(const Filter& filter, const std::vector<Allowed>& calls) {
+  for (const Allowed& a : calls) {
+    const int error = a.when ? seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, a.call, 1, *a.when)
+                             : seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, a.call, 0);
+    if (error < 0) return refused("a rule for system call " + std::to_string(a.call), -error);
+  }
+  return Done{};
+}
+
+// libseccomp writes the filter; a call it does not let through ends the whole process, not
+// only the thread, and so does a call made in another architecture's numbering.
+Result<Done> loadFilter(SandboxFor front) {
+  const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS), seccomp_release);
+  if (!filter) return refused("seccomp_init", ENOMEM);
+  if (const int error =
+          seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
+      error < 0)
+    return refused("seccomp_attr_set", -error);
+  if (const auto both = allow(filter, gameCalls()); !both) return both;
+  if (const auto runtime = allow(filter, sanitizerCalls()); !runtime) return runtime;
+  const Result<Done> own =
+      allow(filter, front == SandboxFor::KeyPlay ? keyCalls(getpid()) : lineCalls());
+  if (!own) return own;
+  if (const int error = seccomp_load(filter.get()); error < 0)
+    return refused("seccomp_load", -error);
+  return Done{};
+}
+
+}  // namespace
+
+void prepareForSandbox() {
+  tzset();
+  // A stream's buffer is made when it is first written, and the C library first asks what the
+  // stream is (fstat, and isatty for a character device). Made now, the buffer is then set as the
+  // library would have set it: by lines on a terminal, whole otherwise.
+  std::setvbuf(stdout, nullptr, _IOFBF, 0);
+  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+Result<Done> enterSandbox(SandboxFor front) {
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return refused("no new privileges", errno);
+  if (const auto processes = limit(RLIMIT_NPROC, 0, "RLIMIT_NPROC"); !processes) return processes;
+  if (const auto files = limit(RLIMIT_NOFILE, WATCHED_AT_ONCE, "RLIMIT_NOFILE"); !files)
+    return files;
+  return loadFilter(front);
+}
