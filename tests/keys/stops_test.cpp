@@ -94,7 +94,9 @@ TEST(KeyPlayStopsTest, SignalsIgnoredFromTheStartStayIgnored) {
 // A named pipe as the level waits for its writer before the terminal is taken; a stop ends the
 // wait as it ends a game.
 TEST(KeyPlayStopsTest, AStopEndsTheWaitForANamedPipesWriter) {
-  const std::string fifo = testing::TempDir() + "/key_play_stops.lvl";
+  // Of this process alone: the sandboxed run of the same test may be running beside it.
+  const std::string fifo =
+      testing::TempDir() + "/key_play_stops_" + std::to_string(getpid()) + ".lvl";
   ::unlink(fifo.c_str());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {

@@ -196,7 +196,8 @@ TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
     ASSERT_NE(record, std::string::npos) << after;
     EXPECT_GT(record, after.find(LEAVE_SCREEN));
   }
-  const std::string file = testing::TempDir() + "/key_play_record";
+  // Of this process alone: the sandboxed run of the same test may be running beside it.
+  const std::string file = testing::TempDir() + "/key_play_record_" + std::to_string(getpid());
   KeyTerminal t({{"--random", "9", "--seed", "5"}, file});
   t.readUntil("Current flags count: 0/");
   std::FILE* f = std::fopen(file.c_str(), "r");
@@ -214,7 +215,8 @@ TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
 class KeyPlayBytesTest : public testing::Test {
  protected:
   static std::string makeLevel(int side) {
-    const std::string path = testing::TempDir() + "/key_play_" + std::to_string(side) + ".lvl";
+    const std::string path = testing::TempDir() + "/key_play_" + std::to_string(side) + "_" +
+                             std::to_string(getpid()) + ".lvl";
     const std::string command = std::string(TRAPWALK_LEVEL_BIN) + " random --size " +
                                 std::to_string(side) + " --seed 1 -o " + path + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");

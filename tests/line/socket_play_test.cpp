@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "game_options.hpp"
 #include "sanitizer.hpp"
 #include "texts.hpp"
 
@@ -45,8 +46,9 @@ class SocketGame {
       close(ends[0]);
       close(ends[1]);
       if (chdir(LEVELS_DIR) != 0) _exit(126);
+      std::vector<std::string> words = withTestOptions(args);
       std::vector<char*> argv{const_cast<char*>(TRAPWALK_BIN)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
       execv(TRAPWALK_BIN, argv.data());
       _exit(127);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "game_options.hpp"
 
 namespace {
 
@@ -66,8 +67,9 @@ class LinkedGame {
     games_out_ = out;
     games_flags_ = fcntl(out, F_GETFL);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<std::string> words = withTestOptions(args);
     std::vector<char*> argv{const_cast<char*>(TRAPWALK_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "game_options.hpp"
 #include "level_fixtures.hpp"
 #include "screen_texts.hpp"
 
@@ -43,8 +44,9 @@ class FloodedGame {
     // For a socket, in[0] and out[0] are the test's end, in[1] and out[1] the game's.
     const int game_in = transport == Transport::Socket ? in[1] : in[0];
     const int test_in = transport == Transport::Socket ? in[0] : in[1];
+    std::vector<std::string> words = withTestOptions(args);
     std::vector<char*> argv{const_cast<char*>(TRAPWALK_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {

@@ -12,17 +12,23 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "game_options.hpp"
+
 namespace {
 
-// The program and its arguments as exec takes them. Built before the fork: the child only calls
-// what is safe between fork and exec.
-std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+// The program and its arguments as exec takes them, the game (or a copy of it) with the tests'
+// own options. Built before the fork: the child only calls what is safe between fork and exec.
+// The strings live in `words`.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args,
+                          std::vector<std::string>& words) {
+  words = std::filesystem::path(program).filename() == "trapwalk" ? withTestOptions(args) : args;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return argv;
 }
@@ -44,7 +50,8 @@ pid_t spawn(const ChildSetup& setup, const std::string& program, int& in, int& o
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC) || pipe2(perr, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  const std::vector<char*> argv = argvOf(program, setup.args);
+  std::vector<std::string> words;
+  const std::vector<char*> argv = argvOf(program, setup.args, words);
   const pid_t pid = fork();
   if (pid == 0) {
     if (setup.input == InputStream::Pipe)
@@ -256,7 +263,8 @@ PtySession::PtySession(const std::string& program) {
   // Standard error stays off the terminal, as with "2>/dev/null": the random games' log record
   // would land in the middle of the screens.
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const std::vector<char*> argv = argvOf(program, {});
+  std::vector<std::string> words;
+  const std::vector<char*> argv = argvOf(program, {}, words);
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {

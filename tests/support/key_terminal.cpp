@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "game_options.hpp"
+
 namespace {
 
 // The settings a fresh pseudo-terminal starts with: the shell's, before a game takes it.
@@ -49,7 +51,7 @@ bool sameSettings(const termios& a, const termios& b) {
 KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
   winsize size{24, 80, 0, 0};
   std::vector<std::string> words = {TRAPWALK_BIN, "--keys"};
-  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  for (const std::string& word : withTestOptions(launch.args)) words.push_back(word);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
