@@ -10,6 +10,7 @@ import multiprocessing
 import os
 import re
 import shutil
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -83,6 +84,7 @@ class Games:
     random_old_name: str | None = None
     random_old: str | None = None
     random_left_out: str | None = None
+    new_args: tuple[str, ...] = ()  # given to the working tree's game
 
     def old_for(self, s: sessions.Session) -> tuple[str, str]:
         """The earlier game that session s is compared with, and its name."""
@@ -101,6 +103,15 @@ def environment(no_levels: str, faketime_library: str | None = None,
         env |= {"LD_PRELOAD": faketime_library, "FAKETIME_FMT": "%s",
                 "FAKETIME": f"{clock[0]}.{clock[1]:09d}", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
     return env
+
+
+def on_the_fixed_clock(game: str, args: tuple[str, ...]) -> list[str]:
+    """The command that plays game with args under the fixed clock. The clock's library keeps its
+    state in files that a parent process with the library made, or else makes them itself and
+    removes them as it exits, which a game with arguments (--sandbox) may not do: such a game gets
+    a parent with the library that outlives it, a shell that reads no clock (a parent that did
+    would now and then make the game wait for the files' lock, with a call the sandbox forbids)."""
+    return ["/bin/sh", "-c", '"$0" "$@"; exit $?', game, *args] if args else [game]
 
 
 def run(command: list[str], folder: str, env: dict, stdin: bytes) -> Run:
@@ -141,20 +152,20 @@ def play(index: int) -> tuple[int, tuple | str | None]:
     place_levels(play_folder, s.level)
     no_levels = os.path.join(worker["folder"], "no-levels")
 
-    def played(game: str, on_fixed_clock: str) -> Run:
+    def played(game: str, on_fixed_clock: str, args: tuple[str, ...] = ()) -> Run:
         """The game's run of the session; on the fixed clock when it comes to a random maze."""
         if s.choice not in ("1", "2"):
-            r = run([game], play_folder, environment(no_levels), s.input)
+            r = run([game, *args], play_folder, environment(no_levels), s.input)
             # A random maze can come up where none was meant to, when a game takes a line for
             # another than it should: that run is played again, on the fixed clock.
             if not DATE_PREFIX.search(r.stderr):
                 return r
         env = environment(no_levels, games.faketime_library, s.clock)
-        return run([on_fixed_clock], play_folder, env, s.input)
+        return run(on_the_fixed_clock(on_fixed_clock, args), play_folder, env, s.input)
 
     old_game = games.old_for(s)[0]
     old = played(old_game, old_game)
-    new = played(games.new, games.new_fixed_clock)
+    new = played(games.new, games.new_fixed_clock, games.new_args)
     return index, None if old.streams() == new.streams() else (s, old, new)
 
 
@@ -254,15 +265,17 @@ def check_fixed_clock(games: Games, scratch: str) -> str | None:
     env = environment(folder, games.faketime_library, clock)
     stamp = time.strftime("%Y/%m/%d %H:%M:%S ", time.gmtime(clock[0])).encode()
     runs = {}
-    olds = [(games.old_name, games.old)] + ([(games.random_old_name, games.random_old)]
-                                            if games.random_old else [])
-    for name, game in olds + [("the working tree", games.new_fixed_clock)]:
-        runs[name] = run([game], folder, env, b"y\n2\n")
+    olds = [(games.old_name, [games.old])] + ([(games.random_old_name, [games.random_old])]
+                                              if games.random_old else [])
+    new = on_the_fixed_clock(games.new_fixed_clock, games.new_args)
+    for name, game in olds + [("the working tree", new)]:
+        runs[name] = run(game, folder, env, b"y\n2\n")
         if not runs[name].stderr.startswith(stamp):
             return f"{name}'s game does not read the fixed clock: {runs[name].stderr!r}"
     seed = clock[0] * 1_000_000_000 + clock[1]
     by_clock = runs["the working tree"]
-    by_seed = run([games.new, "--random", "5", "--seed", str(seed)], folder, env, b"")
+    by_seed = run([games.new, *games.new_args, "--random", "5", "--seed", str(seed)], folder, env,
+                  b"")
     if (not by_clock.stdout.endswith(by_seed.stdout)
             or by_clock.streams()["standard error"] != by_seed.streams()["standard error"]):
         return f"the fixed clock {clock[0]}.{clock[1]:09d} does not give the maze of seed {seed}"
@@ -288,11 +301,13 @@ def main() -> int:
     p.add_argument("--random-old-name")
     p.add_argument("--random-left-out", metavar="WHY",
                    help="leave out the menu's random mazes, which the old game gives other seeds")
+    p.add_argument("--new-args", default="", help="arguments for the working tree's game")
     a = p.parse_args()
     # The games run in a scratch folder: their paths must not be relative.
     games = Games(a.old_name, *map(os.path.abspath, (a.old, a.new, a.new_fixed_clock)),
                   a.faketime_library, a.random_old_name,
-                  os.path.abspath(a.random_old) if a.random_old else None, a.random_left_out)
+                  os.path.abspath(a.random_old) if a.random_old else None, a.random_left_out,
+                  tuple(shlex.split(a.new_args)))
     scratch = tempfile.mkdtemp(prefix="compare-with-")
     try:
         if why := check_fixed_clock(games, scratch):
