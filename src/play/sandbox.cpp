@@ -64,8 +64,9 @@ std::vector<Allowed> gameCalls() {
       // The first exception thrown, such as running out of memory: the unwinder's one-time set-up
       // ends by waking whoever waits for it, which no one does in a game of one thread.
       {SCMP_SYS(futex), argumentIs(1, FUTEX_WAKE | FUTEX_PRIVATE_FLAG)},
-      // The end: the stops' signals given back their old actions and the run-time timer
-      // deleted (the stop source's end), then the exit.
+      // Signals' actions: the stops' given back their old ones at the end, as the run-time timer
+      // is deleted (the stop source's end); in key play, also Ctrl-C's while it holds the
+      // terminal, and ncurses's handler for Ctrl-Z, set and taken down around every redraw.
       {SCMP_SYS(rt_sigaction)},
       {SCMP_SYS(timer_delete)},
       {SCMP_SYS(exit_group)},
@@ -82,8 +83,7 @@ std::vector<Allowed> lineCalls() {
 // Key play's own: the terminal and the signals around it.
 std::vector<Allowed> keyCalls(pid_t self) {
   std::vector<Allowed> calls = {
-      // ncurses's signal handlers (set, masked around a redraw, given back on the way out) and
-      // Ctrl-C's, for as long as key play holds the terminal.
+      // The signals ncurses and the wait for a key hold back, and let through again.
       {SCMP_SYS(rt_sigprocmask)},
       // Ctrl-Z: ncurses asks whether the game is in the foreground (TIOCGPGRP below), restores
       // the terminal and stops the game by sending the stop again, to itself; a wait it was in
