@@ -108,10 +108,12 @@ def environment(no_levels: str, faketime_library: str | None = None,
 def on_the_fixed_clock(game: str, args: tuple[str, ...]) -> list[str]:
     """The command that plays game with args under the fixed clock. The clock's library keeps its
     state in files that a parent process with the library made, or else makes them itself and
-    removes them as it exits, which a game with arguments (--sandbox) may not do: such a game gets
-    a parent with the library that outlives it, a shell that reads no clock (a parent that did
-    would now and then make the game wait for the files' lock, with a call the sandbox forbids)."""
-    return ["/bin/sh", "-c", '"$0" "$@"; exit $?', game, *args] if args else [game]
+    removes them as it exits, which a game with arguments (--sandbox) may not do. Such a game gets
+    a parent with the library that waits for it and then ends as a C program does, removing the
+    files: util-linux's flock, which reads no clock meanwhile (a parent that did would now and
+    then make the game wait for the files' lock, with a call the sandbox forbids; a shell that
+    ends with _exit leaves the files behind, and a later process of the same number fails)."""
+    return ["/usr/bin/flock", "/dev/null", game, *args] if args else [game]
 
 
 def run(command: list[str], folder: str, env: dict, stdin: bytes) -> Run:
