@@ -75,9 +75,10 @@ std::vector<Allowed> gameCalls() {
 
 // The line dialogue's own: a screen written in one call from its pieces, to a socket by sendmsg
 // (whose flags make that one write non-blocking); the interval timer that bounds a write to a
-// pipe or terminal whose reader stalls.
+// pipe or terminal whose reader stalls; the random bytes of a proof of work's challenge, drawn
+// once the player is there.
 std::vector<Allowed> lineCalls() {
-  return {{SCMP_SYS(writev)}, {SCMP_SYS(sendmsg)}, {SCMP_SYS(setitimer)}};
+  return {{SCMP_SYS(writev)}, {SCMP_SYS(sendmsg)}, {SCMP_SYS(setitimer)}, {SCMP_SYS(getrandom)}};
 }
 
 // Key play's own: the terminal and the signals around it.

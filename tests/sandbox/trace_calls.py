@@ -226,6 +226,9 @@ def line_runs():
         yield LineRun(f"random mazes to a bomb or a flag, seed {seed}",
                       ["--random", "4", "--seed", str(seed)],
                       feed=lines(*(["d", "s", "s", "d", "a", "w", "d", "s"] * 4)))
+    yield LineRun("a proof of work failed", ["--proof-of-work", "1"], feed=lines("s.AAAA.BBBB"))
+    yield LineRun("a proof of work waited for", ["--proof-of-work", "1", "--idle-timeout", "1"],
+                  then=wait_for(2))
     yield LineRun("a named level", ["level1.lvl"], feed=lines(*demo))
     yield LineRun("a large random maze", ["--random", "1500", "--seed", "1"],
                   feed=lines("s", "d"))
