@@ -230,7 +230,7 @@ def line_runs():
     yield LineRun("a proof of work waited for", ["--proof-of-work", "1", "--idle-timeout", "1"],
                   then=wait_for(2))
     yield LineRun("a named level", ["level1.lvl"], feed=lines(*demo))
-    yield LineRun("a large random maze", ["--random", "1500", "--seed", "1"],
+    yield LineRun("a large random maze", ["--random", "4096", "--seed", "1"],
                   feed=lines("s", "d"))
     yield LineRun("stopped and continued", ["--idle-timeout", "5"], feed=lines("y", "3"),
                   then=lambda pid: (time.sleep(0.2), os.kill(pid, signal.SIGSTOP),
