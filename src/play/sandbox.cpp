@@ -152,6 +152,11 @@ Result<Done> loadFilter(SandboxFor front) {
           seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
       error < 0)
     return refused("seccomp_attr_set", -error);
+  // The calls as a binary tree, not a list: the kernel runs the filter for every system call
+  // number when it takes it (to keep the answers that never change), and a tree's paths are
+  // short. It takes a game's start about 0.1 ms less here.
+  if (const int error = seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_OPTIMIZE, 2); error < 0)
+    return refused("seccomp_attr_set", -error);
   if (const auto both = allow(filter, gameCalls()); !both) return both;
   if (const auto runtime = allow(filter, sanitizerCalls()); !runtime) return runtime;
   const Result<Done> own =
