@@ -37,6 +37,12 @@ constexpr std::string_view USAGE =
     "      --sandbox               open the levels the game may play, then, before any input\n"
     "                              is read, forbid it every system call but those that read\n"
     "                              and write its console, wait, keep time and end it\n"
+    "      --level-dir DIR         look for the menu's levels in DIR before any other folder\n"
+    "      --flag-digest-file FILE the digest under which the last flag is the real one: the\n"
+    "                              32 hexadecimal digits that trapwalk-level flag prints for\n"
+    "                              a contest's flag level (without it, the shipped level's)\n"
+    "      --log-games             as each game ends, write one line on standard error: the\n"
+    "                              player's address, the game, how it ended, steps, seconds\n"
     "  -h, --help                  show this help and exit\n"
     "  -V, --version               show the version and exit\n"
     "\n"
@@ -51,7 +57,8 @@ constexpr std::string_view USAGE =
     "      run time passed, or SIGTERM or SIGHUP ended the line dialogue\n"
     "  1   standard input or output failed, memory ran out, or a limit or the sandbox\n"
     "      cannot be set\n"
-    "  2   a level file cannot be read or is not a playable level\n"
+    "  2   a level file cannot be read or is not a playable level; or the folder of\n"
+    "      --level-dir or the file of --flag-digest-file cannot be used\n"
     "  64  the command line is wrong\n";
 
 enum LongOnly {
@@ -61,7 +68,10 @@ enum LongOnly {
   MEMORY_LIMIT,
   RUN_TIME,
   PROOF_OF_WORK,
-  SANDBOX
+  SANDBOX,
+  LEVEL_DIR,
+  FLAG_DIGEST_FILE,
+  LOG_GAMES
 };
 
 constexpr option LONG_OPTIONS[] = {
@@ -75,6 +85,9 @@ constexpr option LONG_OPTIONS[] = {
     {"run-time", required_argument, nullptr, RUN_TIME},
     {"proof-of-work", required_argument, nullptr, PROOF_OF_WORK},
     {"sandbox", no_argument, nullptr, SANDBOX},
+    {"level-dir", required_argument, nullptr, LEVEL_DIR},
+    {"flag-digest-file", required_argument, nullptr, FLAG_DIGEST_FILE},
+    {"log-games", no_argument, nullptr, LOG_GAMES},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -131,6 +144,16 @@ Result<Done> take(int code, CommandLine& out) {
       return Done{};
     case SANDBOX:
       o.sandbox = true;
+      return Done{};
+    case LOG_GAMES:
+      o.log_games = true;
+      return Done{};
+    case LEVEL_DIR:
+    case FLAG_DIGEST_FILE:
+      if (*optarg == '\0')
+        return Failure{longName(code) +
+                       (code == LEVEL_DIR ? " must name a folder" : " must name a file")};
+      (code == LEVEL_DIR ? o.level_dir : o.flag_digest_file) = optarg;
       return Done{};
   }
   const Result<std::int64_t> n = value(code);

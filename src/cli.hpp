@@ -25,6 +25,11 @@ struct Options {
   std::optional<std::int64_t> proof_of_work_difficulty;
   // Whether the game sandboxes itself before it reads its player's first byte (sandbox.hpp).
   bool sandbox = false;
+  // A contest's own: where the menu's levels are looked for first, the file holding the digest
+  // that makes the flag real, and one record line per game on standard error.
+  std::optional<std::string> level_dir;
+  std::optional<std::string> flag_digest_file;
+  bool log_games = false;
 };
 
 enum class Action { Play, Help, Version };

@@ -1,5 +1,6 @@
 // The command line picks a front end: the line dialogue, or key play with --keys. The front end
 // returns the exit status; only here does the process end.
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -13,7 +14,11 @@
 #include <span>
 
 #include "cli.hpp"
+#include "client_address.hpp"
+#include "diag_log.hpp"
+#include "flag_digest_file.hpp"
 #include "game_limits.hpp"
+#include "game_record.hpp"
 #include "games.hpp"
 #include "key_play.hpp"
 #include "line_dialogue.hpp"
@@ -42,10 +47,52 @@ std::optional<GameStart> firstGame(const Options& o) {
 }
 
 // A game that cannot start as its host asked.
-int cannot(const std::string& why) {
+int cannot(const std::string& why, int status = EXIT_IO_FAILED) {
   writeLine(STDERR_FILENO, "trapwalk: " + why);
-  return EXIT_IO_FAILED;
+  return status;
 }
+
+// The operator's contest from the command line, read before the banner: a setting that cannot be
+// used stops the run before a player sees a byte of it. The digest is never part of a message.
+Result<Contest> contestOf(const Options& o) {
+  Contest contest;
+  if (o.level_dir) {
+    struct stat folder {};
+    if (::stat(o.level_dir->c_str(), &folder) != 0)
+      return Failure{"the level folder " + *o.level_dir + ": " + std::strerror(errno)};
+    if (!S_ISDIR(folder.st_mode))
+      return Failure{"the level folder " + *o.level_dir + ": " + std::strerror(ENOTDIR)};
+    contest.level_dir = *o.level_dir;
+  }
+  if (o.flag_digest_file) {
+    Result<std::string> digest = readFlagDigestFile(*o.flag_digest_file);
+    if (!digest) return Failure{digest.why()};
+    contest.flag_digest = std::move(*digest);
+  }
+  return contest;
+}
+
+// The record of the run for a host that asked for one (--log-games): the player's address is
+// read at the start, while the connection is as the engine handed it over.
+class RunLog {
+ public:
+  explicit RunLog(bool on)
+      : on_(on), began_(std::chrono::steady_clock::now()), client_(clientOf(on)) {}
+
+  void write(const GameRecord& record) const {
+    if (on_) writeLogLine(logLine(record.text(client_, std::chrono::steady_clock::now() - began_)));
+  }
+
+ private:
+  static ClientAddress clientOf(bool on) {
+    if (!on) return {};
+    return clientAddress(STDIN_FILENO, [](const char* name) { return std::getenv(name); });
+  }
+
+  bool on_;
+  std::chrono::steady_clock::time_point began_;
+  ClientAddress client_;
+};
 
 // --help and --version, which have not been shown until they are written.
 int show(std::string_view text) {
@@ -63,23 +110,28 @@ void readyForSandbox(const Options& o) {
   prepareForSandbox();
 }
 
-int playLines(const Options& o, const StopSource& stops) {
+int playLines(const Options& o, const StopSource& stops, const RunLog& log) {
   LineLimits limits = lineLimits(o);
   limits.stops = &stops;
   Console io(STDIN_FILENO, STDOUT_FILENO, limits);
   if (o.sandbox)
     if (const Result<Done> sandbox = enterSandbox(SandboxFor::LineDialogue); !sandbox)
       return cannot(sandbox.why());
+  int status = EXIT_IO_FAILED;
   try {
-    if (o.proof_of_work_difficulty)
-      if (const auto refused = passProofOfWork(io, *o.proof_of_work_difficulty)) return *refused;
-    return playLineDialogue(io, firstGame(o));
+    // A player turned away by the proof of work has played no game, but is recorded too.
+    const std::optional<int> refused = o.proof_of_work_difficulty
+                                           ? passProofOfWork(io, *o.proof_of_work_difficulty)
+                                           : std::nullopt;
+    status = refused ? *refused : playLineDialogue(io, firstGame(o));
   } catch (const std::bad_alloc&) {
     // A line can be as long as the input is: an endless one ends here, with a message, instead
     // of in an abort.
     io.complain("out of memory");
-    return EXIT_IO_FAILED;
+    io.gameRecord().ended(Ending::OutOfMemory);
   }
+  log.write(io.gameRecord());
+  return status;
 }
 
 // Key play ends by the signal that stopped it, once the terminal is the shell's again, as the
@@ -92,10 +144,14 @@ int endKeyPlay(const KeyPlayEnd& end, std::unique_ptr<StopSource> stops) {
   return end.status;
 }
 
-// Sets the game's own limits and its one source of stops, then plays.
+// Sets the game's own limits, the contest and its one source of stops, then plays.
 int play(const Options& o) {
+  const RunLog log(o.log_games);
   if (const Result<Done> served = prepareConnection(STDOUT_FILENO, STDERR_FILENO); !served)
     return cannot(served.why());
+  Result<Contest> contest = contestOf(o);
+  if (!contest) return cannot(contest.why(), EXIT_FAILED);
+  setContest(std::move(*contest));
   const Result<Done> limited =
       limitResources(o.cpu_limit_seconds.value_or(0), o.memory_limit_bytes.value_or(0));
   if (!limited) return cannot(limited.why());
@@ -107,9 +163,10 @@ int play(const Options& o) {
   if (o.keys) {
     const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
     const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle, o.sandbox);
+    log.write(end.record);
     return endKeyPlay(end, std::move(*stops));
   }
-  return playLines(o, **stops);
+  return playLines(o, **stops, log);
 }
 
 }  // namespace

@@ -89,6 +89,19 @@ TEST(CommandLineTest, TheLimitsAHostGivesEachGame) {
                none->options.run_time_seconds || none->options.sandbox);
 }
 
+TEST(CommandLineTest, AContestsSettings) {
+  const Result<CommandLine> r = parse({"--level-dir", "/srv/contest", "--log-games",
+                                       "--flag-digest-file=/srv/contest/flag-digest", "-k"});
+  ASSERT_TRUE(r) << r.why();
+  EXPECT_EQ(r->options.level_dir, "/srv/contest");
+  EXPECT_EQ(r->options.flag_digest_file, "/srv/contest/flag-digest");
+  EXPECT_TRUE(r->options.log_games);
+  const Result<CommandLine> none = parse({});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->options.level_dir || none->options.flag_digest_file ||
+               none->options.log_games);
+}
+
 TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -123,6 +136,10 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
        "--proof-of-work must be a whole number from 1 to 1000000, not '1000001'"},
       {{"-k", "--proof-of-work", "1"}, "--proof-of-work is for the line dialogue, not --keys"},
       {{"--keys=yes"}, "unknown option '--keys'"},
+      {{"--log-games=yes"}, "unknown option '--log-games'"},
+      {{"--level-dir", ""}, "--level-dir must name a folder"},
+      {{"--flag-digest-file="}, "--flag-digest-file must name a file"},
+      {{"--flag-digest-file"}, "option '--flag-digest-file' needs a value"},
   };
   for (const Case& c : cases) {
     const Result<CommandLine> r = parse(c.args);

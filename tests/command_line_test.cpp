@@ -49,9 +49,10 @@ TEST(CommandLineRunTest, HelpVersionAndWrongCommandLines) {
 
 TEST(CommandLineRunTest, HelpListsEveryOptionOnce) {
   const std::string help = trapwalk({"--help"}).out;
-  for (const char* option : {"--random N", "--seed S", "--keys", "--idle-timeout SECONDS",
-                             "--max-line BYTES", "--cpu-limit SECONDS", "--memory-limit BYTES",
-                             "--run-time SECONDS", "--help", "--version", "LEVEL.lvl"}) {
+  for (const char* option :
+       {"--random N", "--seed S", "--keys", "--idle-timeout SECONDS", "--max-line BYTES",
+        "--cpu-limit SECONDS", "--memory-limit BYTES", "--run-time SECONDS", "--level-dir DIR",
+        "--flag-digest-file FILE", "--log-games", "--help", "--version", "LEVEL.lvl"}) {
     // An entry starts its line with two blanks and names its option before the description.
     int entries = 0;
     std::istringstream lines(help);

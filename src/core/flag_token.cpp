@@ -42,8 +42,8 @@ Flag foldAllFlags(const Maze& m) {
   return acc;
 }
 
-bool flagVerdict(const Flag& acc) {
-  return toHex(md5(acc)) == EXPECTED_FLAG_DIGEST;
+bool flagVerdict(const Flag& acc, std::string_view expected) {
+  return toHex(md5(acc)) == expected;
 }
 
 std::string toHex(std::span<const std::uint8_t> bytes) {

@@ -34,14 +34,18 @@ std::string_view refusalText(Direction d) {
   return {};
 }
 
-}  // namespace
-
-std::string finalFlagMessage(const Flag& flag) {
-  const std::string hex = toHex(flag);
-  return std::string(flagVerdict(flag) ? REAL_FLAG : FAKE_FLAG) + hex + "}";
+std::string flagMessage(const Flag& flag, bool real) {
+  return std::string(real ? REAL_FLAG : FAKE_FLAG) + toHex(flag) + "}";
 }
 
-Game::Game(Maze maze) : maze_(std::move(maze)) {
+}  // namespace
+
+std::string finalFlagMessage(const Flag& flag, std::string_view expected_digest) {
+  return flagMessage(flag, flagVerdict(flag, expected_digest));
+}
+
+Game::Game(Maze maze, std::string_view expected_digest)
+    : maze_(std::move(maze)), expected_digest_(expected_digest) {
   maze_.cell[maze_.position_i][maze_.position_j] = PLAYER;
 }
 
@@ -52,6 +56,7 @@ MoveResult Game::move(std::string_view step) {
 
 MoveResult Game::stay() {
   if (over_) return {};
+  ++steps_;
   // Left as SPACE and re-entered as SPACE, so the cell ends as the mark whatever it held.
   maze_.cell[maze_.position_i][maze_.position_j] = PLAYER;
   return {Outcome::Stayed, {}, {}};
@@ -59,6 +64,7 @@ MoveResult Game::stay() {
 
 MoveResult Game::move(Direction direction) {
   if (over_) return {};
+  ++steps_;
   Maze& m = maze_;
   const std::int64_t i = m.position_i;
   const std::int64_t j = m.position_j;
@@ -79,14 +85,19 @@ MoveResult Game::move(Direction direction) {
     arrived = PLAYER;
     ++m.flags;
     if (m.flags != m.all_flags) return {Outcome::Flag, {}, std::string(FOUND_A_FLAG)};
-    over_ = true;
-    return {Outcome::LastFlag, LAST_FLAG, finalFlagMessage(m.flag)};
+    real_flag_ = flagVerdict(m.flag, expected_digest_);
+    return end({Outcome::LastFlag, LAST_FLAG, flagMessage(m.flag, real_flag_)});
   }
   if (arrived == BOMB) {
     arrived = EXPLODED;
-    over_ = true;
-    return {Outcome::Bomb, BOOM, std::string(FOUND_A_BOMB)};
+    return end({Outcome::Bomb, BOOM, std::string(FOUND_A_BOMB)});
   }
   // Any other code (a level may hold one) stays where it is, under no mark.
   return {Outcome::Moved, {}, {}};
+}
+
+MoveResult Game::end(MoveResult result) {
+  over_ = true;
+  ending_ = result.outcome;
+  return result;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "direction.hpp"
+#include "flag_token.hpp"
 #include "maze.hpp"
 #include "texts.hpp"
 
@@ -35,8 +36,9 @@ struct MoveResult {
 class Game {
  public:
   // Takes the maze and puts the player's mark on the player's cell: (0, 0) for every maze that
-  // is made or loaded, whatever that cell held.
-  explicit Game(Maze maze);
+  // is made or loaded, whatever that cell held. The last flag earns the real flag when the
+  // accumulator's digest is `expected_digest` (flagVerdict).
+  explicit Game(Maze maze, std::string_view expected_digest = EXPECTED_FLAG_DIGEST);
 
   // One input line, trimmed: "w", "a", "s" or "d" steps; any other text stays.
   MoveResult move(std::string_view step);
@@ -47,12 +49,26 @@ class Game {
 
   const Maze& maze() const { return maze_; }
   bool over() const { return over_; }
+  // What a host records of a game: the steps taken until it ended (every line or key handed to
+  // move or stay, a refused one too), the outcome that ended it (Bomb or LastFlag; Ignored while
+  // it goes on), and whether that last flag was the real one.
+  std::int64_t steps() const { return steps_; }
+  Outcome ending() const { return ending_; }
+  bool wonRealFlag() const { return real_flag_; }
 
  private:
+  MoveResult end(MoveResult result);
+
   Maze maze_;
+  std::string expected_digest_;
   bool over_ = false;
+  bool real_flag_ = false;
+  Outcome ending_ = Outcome::Ignored;
+  std::int64_t steps_ = 0;
 };
 
-// The message of the last flag: the real flag when the verdict on the accumulator is true, a fake
-// one otherwise. The level toolkit shows it without playing the level.
-std::string finalFlagMessage(const Flag& flag);
+// The message of the last flag: the real flag when the verdict on the accumulator under
+// `expected_digest` is true, a fake one otherwise. The level toolkit shows it without playing the
+// level.
+std::string finalFlagMessage(const Flag& flag,
+                             std::string_view expected_digest = EXPECTED_FLAG_DIGEST);

@@ -48,12 +48,38 @@ class RecordSink {
   std::string held_;
 };
 
-// A game from the catalogue, its record, if any, handed to records.
+// A game from the catalogue, its record, if any, handed to records, and the game noted in the
+// run's record.
 Result<StartedGame> startRecorded(const GameStart& start, const StopSource& stops,
-                                  RecordSink& records) {
+                                  RecordSink& records, GameRecord& record) {
+  record.started(start);
   Result<StartedGame> started = startGame(start, stops.fd());
   if (started && !started->record.empty()) records.add(logLine(started->record));
+  if (!started && !stops.stopped()) record.ended(Ending::RefusedLevel);
   return started;
+}
+
+// How the screens ended, for the run's record: a game that ended by itself says so already.
+void noteEnd(KeyEvent::Kind why, const KeyPlayScreens& screens, const StopSource& stops,
+             GameRecord& record) {
+  if (screens.game()) record.tally(*screens.game());
+  switch (why) {
+    case KeyEvent::Idle:
+      return record.ended(Ending::Idle);
+    case KeyEvent::Stop:
+      return record.ended(stops.stopSignal() == runTimeSignal() ? Ending::TimeUp : Ending::Stopped);
+    case KeyEvent::Gone:
+      return record.ended(Ending::InputEnded);
+    case KeyEvent::Press:
+    case KeyEvent::Resize:
+      // A screen left: the answer N, which says goodbye as the line dialogue does, or q; a
+      // refused level has said so when it was refused.
+      if (record.ending() == Ending::Unknown) {
+        const std::string_view bye = BYE.substr(0, BYE.find('\n'));
+        record.ended(screens.farewell().out.starts_with(bye) ? Ending::Declined : Ending::Left);
+      }
+      return;
+  }
 }
 
 // Runs the screens until one leaves or a signal, a lost terminal or the idle limit stops them;
@@ -78,26 +104,33 @@ KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
 // Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
 // the error is told once the terminal is the shell's again.
 Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, const StopSource& stops,
-                                   std::chrono::seconds idle, bool sandboxed, RecordSink& records) {
+                                   std::chrono::seconds idle, bool sandboxed, RecordSink& records,
+                                   GameRecord& record) {
   try {
     Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
-    if (!terminal) return Failure{terminal.why()};
+    if (!terminal) {
+      record.ended(Ending::OutputFailed);
+      return Failure{terminal.why()};
+    }
     // ncurses has read the terminal's description: nothing is left to open.
     if (sandboxed)
       if (const Result<Done> sandbox = enterSandbox(SandboxFor::KeyPlay); !sandbox)
         return Failure{"trapwalk: " + sandbox.why()};
     Terminal& t = **terminal;
-    auto start = [&stops, &records](const GameStart& chosen) {
-      return startRecorded(chosen, stops, records);
+    auto start = [&stops, &records, &record](const GameStart& chosen) {
+      return startRecorded(chosen, stops, records, record);
     };
     KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
                                    : KeyPlayScreens(stdscr, t.look(), start);
-    if (runScreens(t, screens) == KeyEvent::Idle)
-      return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
+    const KeyEvent::Kind why = runScreens(t, screens);
+    noteEnd(why, screens, stops, record);
+    if (why == KeyEvent::Idle) return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
     return screens.farewell();
   } catch (const std::bad_alloc&) {
+    record.ended(Ending::OutOfMemory);
     return Failure{"trapwalk: out of memory"};
   } catch (const std::exception& e) {
+    record.ended(Ending::OutputFailed);
     return Failure{std::string("trapwalk: ") + e.what()};
   }
 }
@@ -116,30 +149,39 @@ void sayFarewell(const Farewell& farewell) {
 
 // The run time is a way out like the end of a game; the other stops end the run as they would
 // have without key play.
-KeyPlayEnd stoppedBy(int signal) {
+KeyPlayEnd stoppedBy(int signal, GameRecord& record) {
+  record.ended(signal == runTimeSignal() ? Ending::TimeUp : Ending::Stopped);
   if (signal != runTimeSignal()) return {EXIT_DONE, signal};
   sayFarewell({EXIT_DONE, std::string(TIME_UP), {}});
   return {EXIT_DONE};
+}
+
+KeyPlayEnd playRecorded(const std::optional<GameStart>& first_start, const StopSource& stops,
+                        std::chrono::seconds idle, bool sandboxed, GameRecord& record) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
+  RecordSink records;
+  std::optional<StartedGame> first;
+  if (first_start) {
+    Result<StartedGame> started = startRecorded(*first_start, stops, records, record);
+    if (stops.stopped()) return stoppedBy(stops.stopSignal(), record);
+    if (!started) return failWith(started.why(), EXIT_FAILED);
+    first.emplace(std::move(*started));
+  }
+  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, sandboxed, records, record);
+  records.flush();
+  if (stops.stopped()) return stoppedBy(stops.stopSignal(), record);
+  if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
+  sayFarewell(*farewell);
+  return {farewell->status};
 }
 
 }  // namespace
 
 KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
                     std::chrono::seconds idle, bool sandboxed) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
-  RecordSink records;
-  std::optional<StartedGame> first;
-  if (first_start) {
-    Result<StartedGame> started = startRecorded(*first_start, stops, records);
-    if (stops.stopped()) return stoppedBy(stops.stopSignal());
-    if (!started) return failWith(started.why(), EXIT_FAILED);
-    first.emplace(std::move(*started));
-  }
-  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, sandboxed, records);
-  records.flush();
-  if (stops.stopped()) return stoppedBy(stops.stopSignal());
-  if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
-  sayFarewell(*farewell);
-  return {farewell->status};
+  GameRecord record;
+  KeyPlayEnd end = playRecorded(first_start, stops, idle, sandboxed, record);
+  end.record = std::move(record);
+  return end;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "game_record.hpp"
 #include "games.hpp"
 #include "stop_source.hpp"
 
@@ -14,6 +15,8 @@ struct KeyPlayEnd {
   // The signal the run must end by, as it would have without key play (Ctrl-C, SIGTERM, SIGHUP),
   // now that the terminal is restored; 0 when the run ends with `status`.
   int signal = 0;
+  // What was played and how it ended, for a host's log.
+  GameRecord record{};
 };
 
 // Plays `first` (a level file or a random maze), or else the start question and the menu, on the

@@ -70,7 +70,30 @@ Reply Console::readTrimmed() {
   return stopAsked() ? NoLine::Stopped : NoLine::ReadFailed;
 }
 
+namespace {
+
+Ending endingOf(NoLine why, int stop_signal) {
+  switch (why) {
+    case NoLine::InputEnded:
+      return Ending::InputEnded;
+    case NoLine::IdleTimeout:
+      return Ending::Idle;
+    case NoLine::ReadFailed:
+      return Ending::InputFailed;
+    case NoLine::OutputFailed:
+      return Ending::OutputFailed;
+    case NoLine::OutputStalled:
+      return Ending::OutputStalled;
+    case NoLine::Stopped:
+      return stop_signal == runTimeSignal() ? Ending::TimeUp : Ending::Stopped;
+  }
+  return Ending::Unknown;
+}
+
+}  // namespace
+
 int Console::endWithout(NoLine why) {
+  game_record_.ended(endingOf(why, stops_ != nullptr ? stops_->stopSignal() : 0));
   switch (why) {
     case NoLine::InputEnded:
       write("\n");
@@ -114,6 +137,7 @@ void Console::sayWhyItEnds() {
 
 int Console::finish(int status) {
   if (output_failure_.empty()) return status;
+  game_record_.ended(Ending::OutputFailed);
   complain(output_failure_);
   return EXIT_IO_FAILED;
 }

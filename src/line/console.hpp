@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "game_record.hpp"
 #include "line_input.hpp"
 #include "output_writer.hpp"
 
@@ -82,6 +83,10 @@ class Console {
   // Writes a diagnostic record to standard error behind the date and time (diag_log.hpp).
   void record(std::string_view text) const;
 
+  // What the run played and how it ended, for a host's log: the dialogue says which game it
+  // starts and how it ends; endWithout() and finish() say why the run ends early.
+  GameRecord& gameRecord() { return game_record_; }
+
  private:
   void flush(struct iovec* parts, int count);
   void sayWhyItEnds();
@@ -95,6 +100,7 @@ class Console {
   std::string output_failure_;  // why a write failed; empty while output works
   bool output_stalled_ = false;
   bool output_stopped_ = false;
+  GameRecord game_record_;
 };
 
 // Writes "message\n" to the descriptor fd, whatever comes of it: for the messages of a run that

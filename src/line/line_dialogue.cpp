@@ -32,6 +32,7 @@ int askToPlay(Console& io) {
     if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
     const std::string& answer = std::get<std::string>(reply);
     if (answer == "N") {
+      io.gameRecord().ended(Ending::Declined);
       io.write(BYE);
       return EXIT_DONE;
     }
@@ -51,11 +52,13 @@ int chooseGame(Console& io) {
 }
 
 int playGame(Console& io, const GameStart& start) {
+  io.gameRecord().started(start);
   Result<StartedGame> started = startGame(start, io.stopFd());
   if (!started) {
     // A stop ends the wait for a level that is slow to come, such as a named pipe's writer, as it
     // ends the wait for a line.
     if (io.stopAsked()) return io.endWithout(NoLine::Stopped);
+    io.gameRecord().ended(Ending::RefusedLevel);
     io.complain(started.why());
     return EXIT_FAILED;
   }
@@ -136,12 +139,16 @@ int runGameLoop(Console& io, Game& game) {
   drawing.writeBetween(io, {}, first_after);
   for (;;) {
     const Reply reply = io.readTrimmed();
-    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
+    if (const NoLine* none = std::get_if<NoLine>(&reply)) {
+      io.gameRecord().tally(game);
+      return io.endWithout(*none);
+    }
     const std::string& step = std::get<std::string>(reply);
     const std::int64_t from = m.position_i;
     // An over-long line names no direction, whatever it starts with; its echo is cut.
     const MoveResult result = io.lastLineCut() ? game.stay() : game.move(step);
     if (result.endsGame()) {
+      io.gameRecord().tally(game);
       io.write({GAME_OVER, result.headline, " ", result.message, "\n"});
       return EXIT_DONE;
     }

@@ -35,6 +35,7 @@ std::optional<int> askProofOfWork(Console& io, const ProofOfWork& challenge) {
       io.write(SOLVED);
       return std::nullopt;
     }
+    io.gameRecord().ended(Ending::NoProofOfWork);
     io.write(FAILED);
     return io.finish(EXIT_DONE);
   }

@@ -16,6 +16,11 @@
 
 namespace {
 
+Contest& theContest() {
+  static Contest contest;
+  return contest;
+}
+
 // A level file opened ahead: where it was found, and the file to read it from or the message its
 // finding or opening gave.
 struct OpenedAhead {
@@ -31,16 +36,17 @@ std::vector<OpenedAhead> opened_ahead;
 StartedGame randomGame(const RandomStart& start) {
   RandomLevel level = randomMaze(start.size, start.seed);
   std::string record = placementRecord(level.maze, level.placement);
-  return {Game(std::move(level.maze)), {}, std::move(record)};
+  return {Game(std::move(level.maze), theContest().flag_digest), {}, std::move(record)};
 }
 
 Result<std::string> pathOf(const LevelStart& start) {
-  return start.shipped ? findLevel(start.file) : start.file;
+  return start.shipped ? findLevel(start.file, theContest().level_dir) : start.file;
 }
 
 Result<StartedGame> playable(Result<Level> level) {
   if (!level) return Failure{level.why()};
-  return StartedGame{Game(std::move(level->maze)), loadLine(level->header), {}};
+  return StartedGame{
+      Game(std::move(level->maze), theContest().flag_digest), loadLine(level->header), {}};
 }
 
 std::optional<OpenedAhead> takeOpenedAhead(const LevelStart& start) {
@@ -92,6 +98,10 @@ Result<StartedGame> makeGame(const GameStart& start, int stop_fd) {
 }
 
 }  // namespace
+
+void setContest(Contest contest) {
+  theContest() = std::move(contest);
+}
 
 std::optional<GameStart> menuGame(std::string_view answer) {
   if (answer == "1") return RandomStart{3, clockSeed()};

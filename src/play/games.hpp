@@ -27,6 +27,19 @@ struct LevelStart {
 
 using GameStart = std::variant<RandomStart, LevelStart>;
 
+// What the operator sets for every game of a run: a folder that the menu's levels are looked for
+// in before any other (--level-dir), and the digest that makes the last flag the real one
+// (--flag-digest-file). The defaults are the game's own: the levels where they are shipped and
+// the built-in digest.
+struct Contest {
+  std::string level_dir;  // none when empty
+  std::string flag_digest{EXPECTED_FLAG_DIGEST};
+};
+
+// The contest of every game started from now on. main sets it once, before the first game: it is
+// the run's, like the command line it comes from.
+void setContest(Contest contest);
+
 // The game of a menu answer "1" to "4", the random mazes seeded from the clock; none for any
 // other answer.
 std::optional<GameStart> menuGame(std::string_view answer);

@@ -25,9 +25,9 @@ void addOnce(std::vector<std::string>& dirs, const fs::path& dir) {
   if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(normal);
 }
 
-// "the working directory, a, b and c".
-std::string listed(const std::vector<std::string>& dirs) {
-  std::string text = "the working directory";
+// "first, the working directory, a, b and c".
+std::string listed(const std::string& first, const std::vector<std::string>& dirs) {
+  std::string text = first.empty() ? "the working directory" : first + ", the working directory";
   for (std::size_t k = 0; k < dirs.size(); ++k)
     text += (k + 1 == dirs.size() ? " and " : ", ") + dirs[k];
   return text;
@@ -47,16 +47,19 @@ std::vector<std::string> levelDirs(const char* override_dir, const std::string& 
   return dirs;
 }
 
-Result<std::string> levelPath(const std::string& name, const std::vector<std::string>& dirs) {
+Result<std::string> levelPath(const std::string& name, const std::vector<std::string>& dirs,
+                              const std::string& first) {
+  if (!first.empty())
+    if (const fs::path path = fs::path(first) / name; isThere(path)) return path.string();
   if (isThere(name)) return name;
   for (const std::string& dir : dirs)
     if (const fs::path path = fs::path(dir) / name; isThere(path)) return path.string();
-  return Failure{"open " + name + ": " + std::strerror(ENOENT) + " (looked in " + listed(dirs) +
-                 "; TRAPWALK_LEVEL_DIR names another folder)"};
+  return Failure{"open " + name + ": " + std::strerror(ENOENT) + " (looked in " +
+                 listed(first, dirs) + "; TRAPWALK_LEVEL_DIR names another folder)"};
 }
 
-Result<std::string> findLevel(const std::string& name) {
+Result<std::string> findLevel(const std::string& name, const std::string& first) {
   std::error_code unknown;
   const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
-  return levelPath(name, levelDirs(std::getenv("TRAPWALK_LEVEL_DIR"), program.string()));
+  return levelPath(name, levelDirs(std::getenv("TRAPWALK_LEVEL_DIR"), program.string()), first);
 }

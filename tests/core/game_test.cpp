@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flag_token.hpp"
+#include "md5.hpp"
 
 namespace {
 
@@ -143,6 +144,52 @@ TEST(GameTest, FlagsAreFoldedWithTheNewCellsTokenAndTheLastGivesTheVerdict) {
   EXPECT_EQ(r.message,
             "You have successfully collected all the flags. Your fake flag is "
             "fakeflag{3b9dfb4c865e98223085f0db66f4ac5b}");
+}
+
+// The digest a game is given decides the verdict: the same walk earns the real flag under the
+// digest of its own accumulator, and a fake one under the built-in digest.
+TEST(GameTest, TheExpectedDigestGivenToTheGameMakesItsFlagReal) {
+  const std::string own = toHex(md5(foldAllFlags(corridor())));
+  struct Case {
+    std::string digest;
+    bool real;
+    std::string_view message_starts;
+  };
+  const Case cases[] = {
+      {own, true, "You have successfully collected all the flags. Your flag is qarn{"},
+      {std::string(EXPECTED_FLAG_DIGEST), false,
+       "You have successfully collected all the "
+       "flags. Your fake flag is fakeflag{"},
+  };
+  for (const Case& c : cases) {
+    Game game(corridor(), c.digest);
+    for (std::string_view step : {"s", "s", "d"}) game.move(step);
+    const MoveResult r = game.move("d");
+    EXPECT_TRUE(r.message.starts_with(c.message_starts)) << r.message;
+    EXPECT_EQ(game.wonRealFlag(), c.real) << c.digest;
+    EXPECT_EQ(game.ending(), Outcome::LastFlag);
+  }
+}
+
+// What a host records of a game: every step handed to the game until it ends, refused ones and
+// ones that name no direction too, and none after.
+TEST(GameTest, StepsAreCountedUntilTheGameEndsAndTheEndingIsKept) {
+  Game game(corridor());
+  EXPECT_EQ(game.ending(), Outcome::Ignored);
+  for (std::string_view step : {"w", "x", "d", "a"}) game.move(step);
+  EXPECT_EQ(game.steps(), 4);
+  EXPECT_FALSE(game.over());
+  EXPECT_EQ(game.ending(), Outcome::Ignored);
+  game.move(Direction::down);
+  game.stay();
+  EXPECT_EQ(game.steps(), 6);
+  Game bombed(corridor(1, 0));
+  bombed.move("d");
+  bombed.move("a");
+  bombed.stay();
+  EXPECT_EQ(bombed.steps(), 1);
+  EXPECT_EQ(bombed.ending(), Outcome::Bomb);
+  EXPECT_FALSE(bombed.wonRealFlag());
 }
 
 TEST(GameTest, ACollectedFlagIsNotCollectedTwice) {

@@ -73,6 +73,23 @@ TEST_F(LevelPathTest, ALevelFoundNowhereNamesTheFoldersSearchedAndTheVariable) {
                 "names another folder)");
 }
 
+// An operator's folder (--level-dir) goes before the working directory, which holds the shipped
+// levels in a container; a level it lacks is looked for as without it.
+TEST_F(LevelPathTest, TheOperatorsFolderGoesFirst) {
+  const std::string contest = dir_ + "/contest";
+  std::filesystem::create_directory(contest);
+  touch(work_ + "/level1.lvl");
+  touch(work_ + "/level2.lvl");
+  touch(contest + "/level2.lvl");
+  EXPECT_EQ(*levelPath("level2.lvl", {installed_}, contest), contest + "/level2.lvl");
+  EXPECT_EQ(*levelPath("level1.lvl", {installed_}, contest), "level1.lvl");
+  const Result<std::string> missing = levelPath("level3.lvl", {installed_}, contest);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.why(), "open level3.lvl: No such file or directory (looked in " + contest +
+                               ", the working directory and " + installed_ +
+                               "; TRAPWALK_LEVEL_DIR names another folder)");
+}
+
 TEST(LevelDirsTest, TheVariableThenTheProgramsFolderThenItsShareThenTheBuiltInFolder) {
   const std::string built_in = levelDirs(nullptr, "").back();
   EXPECT_EQ(levelDirs(nullptr, ""), std::vector<std::string>{built_in});
