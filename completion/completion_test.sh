@@ -30,7 +30,7 @@ expect() {
   echo "'$1': got '$got', expected '$2'" >&2
   failed=1
 }
-expect "trapwalk-level " "--help --version build check flag random render show solve "
+expect "trapwalk-level " "--help --version build check flag probe random render show solve "
 expect "trapwalk-level --v" "--version "
 expect "trapwalk-level s" "show solve "
 expect "trapwalk-level r" "random render "
@@ -44,11 +44,17 @@ expect "trapwalk-level solve " "mine.lvl "
 expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
-expect "trapwalk --" "--cpu-limit --help --idle-timeout --keys --max-line --memory-limit \
---proof-of-work --random --run-time --sandbox --seed --version "
+expect "trapwalk --" "--cpu-limit --flag-digest-file --help --idle-timeout --keys --level-dir \
+--log-games --max-line --memory-limit --proof-of-work --random --run-time --sandbox --seed \
+--version "
 expect "trapwalk --r" "--random --run-time "
 expect "trapwalk --run-time " ""
 expect "trapwalk --proof-of-work " ""
 expect "trapwalk --memory-limit 67108864 " "mine.lvl "
 expect "trapwalk -k " "mine.lvl "
+expect "trapwalk-level probe --" "--flag-digest-file --help --timeout "
+expect "trapwalk-level probe " ""
+mkdir contest
+expect "trapwalk --level-dir " "contest "
+expect "trapwalk-level probe 127.0.0.1:4747 " "contest mine.lvl "
 exit $failed

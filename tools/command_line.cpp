@@ -51,7 +51,8 @@ std::string refusal(int code, std::span<char*> argv, const option* longs, std::s
 Result<Done> complete(const CommandRule& rule, const CommandArgs& args,
                       const std::vector<std::string>& files) {
   const std::size_t wanted = rule.file.empty() ? 0 : 1;
-  if (files.size() > wanted) return Failure{"unexpected argument '" + files[wanted] + "'"};
+  const std::size_t most = wanted + (rule.optional_file.empty() ? 0 : 1);
+  if (files.size() > most) return Failure{"unexpected argument '" + files[most] + "'"};
   if (files.size() < wanted) return Failure{"missing " + std::string(rule.file)};
   for (const OptionRule& option : rule.options)
     if (option.required && !args.has(option.name))
@@ -103,6 +104,7 @@ Result<CommandArgs> readCommandArgs(const CommandRule& rule, std::span<char*> ar
   const std::vector<std::string> files(argv.begin() + optind, argv.end());
   if (const auto done = complete(rule, args, files); !done) return Failure{done.why()};
   if (!files.empty()) args.file = files[0];
+  if (files.size() > 1) args.optional_file = files[1];
   return args;
 }
 

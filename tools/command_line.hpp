@@ -24,6 +24,7 @@ struct CommandRule {
   std::string_view name;
   std::string_view file;  // what its one file argument is called ("FILE.lvl"), or empty for none
   std::vector<OptionRule> options;
+  std::string_view optional_file{};  // what an argument that may follow it is called, if any
 };
 
 // A command's arguments. Options are keyed by their name as in OptionRule; a switch has an empty
@@ -31,6 +32,7 @@ struct CommandRule {
 struct CommandArgs {
   bool help = false;
   std::string file;
+  std::string optional_file;  // empty when not given
   std::map<std::string, std::string, std::less<>> options;
 
   bool has(std::string_view option) const { return options.find(option) != options.end(); }

@@ -8,12 +8,14 @@
 
 #include "carving.hpp"
 #include "files.hpp"
+#include "flag_digest_file.hpp"
 #include "flag_token.hpp"
 #include "game.hpp"
 #include "level_check.hpp"
 #include "level_file.hpp"
 #include "level_writer.hpp"
 #include "md5.hpp"
+#include "probe.hpp"
 #include "solver.hpp"
 #include "text_form.hpp"
 
@@ -120,6 +122,27 @@ int flagOfLevel(const std::string& file) {
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output) {
   const RandomLevel level = randomMaze(size, seed);
   return writeLevel(level.maze, output, "seed " + std::to_string(seed) + ", ");
+}
+
+int probeServer(const ProbeAddress& at, const std::string& level, std::string_view menu_choice,
+                const std::string& digest_file, std::int64_t timeout) {
+  std::string digest(EXPECTED_FLAG_DIGEST);
+  if (!digest_file.empty()) {
+    Result<std::string> given = readFlagDigestFile(digest_file);
+    if (!given) return fail(given.why());
+    digest = std::move(*given);
+  }
+  const Result<Maze> m = loadLevel(level);
+  if (!m) return fail(m.why());
+  const Result<std::string> walk = solveLevel(*m);
+  if (!walk) return fail(level + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
+  const Result<ProbeScript> script = probeScript(level, *walk, menu_choice, digest);
+  if (!script) return fail(script.why());
+  const Result<Done> played = runProbe(at, *script, std::chrono::seconds(timeout));
+  if (!played) return fail("trapwalk-level probe: " + played.why(), EXIT_FINDINGS);
+  std::cout << at.name << ": " << level << " won, " << counted(script->steps, "step") << " to the "
+            << (script->real_flag ? "real" : "fake") << " flag\n";
+  return EXIT_DONE;
 }
 
 int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "exit_status.hpp"
+#include "probe.hpp"
 #include "render.hpp"
 
 int buildLevel(const std::string& source, const std::string& output);
@@ -14,6 +16,11 @@ int checkLevel(const std::string& file);
 int solveLevelFile(const std::string& file);
 int flagOfLevel(const std::string& file);
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output);
+// Plays `level` (a copy of the served level1.lvl or level2.lvl, chosen from the menu as
+// menu_choice) through the game served at `at`, the flag line expected under the digest in
+// digest_file, or the built-in one when it is empty; at most `timeout` seconds.
+int probeServer(const ProbeAddress& at, const std::string& level, std::string_view menu_choice,
+                const std::string& digest_file, std::int64_t timeout);
 // Draws the level into an SVG file; with `solution`, the walk that solveLevelFile prints.
 int renderLevelFile(const std::string& file, const std::string& output, RenderOptions options,
                     bool solution);

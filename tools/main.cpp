@@ -2,6 +2,7 @@
 // holds the help texts and picks the command; command_line.cpp reads the arguments, commands.cpp
 // does the work.
 #include <climits>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string>
@@ -10,6 +11,8 @@
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "level_file.hpp"
+#include "level_path.hpp"
+#include "probe.hpp"
 #include "random_source.hpp"
 #include "result.hpp"
 #include "whole_number.hpp"
@@ -20,7 +23,8 @@ constexpr std::string_view EXIT_STATUSES =
     "Exit status:\n"
     "  0   done (check: no warnings)\n"
     "  1   check: the level has warnings; solve, flag, render --solution: no game on the level\n"
-    "      ends with every flag collected (the reason on standard error)\n"
+    "      ends with every flag collected (the reason on standard error); probe: the served\n"
+    "      game did not play the level to its flag line (the reason on standard error)\n"
     "  2   a file cannot be read or written, the game refuses the level file, or the text\n"
     "      form is malformed (one line on standard error)\n"
     "  64  the command line is wrong\n";
@@ -41,6 +45,8 @@ constexpr std::string_view TOOL_HELP =
     "  random --size N [--seed S] -o OUT.lvl   make a level as the game makes random mazes\n"
     "  render FILE.lvl -o OUT.svg [--contents] [--solution] [--cell PIXELS]\n"
     "                                          draw the level as an SVG picture\n"
+    "  probe HOST:PORT [LEVEL.lvl] [--timeout SECONDS] [--flag-digest-file FILE]\n"
+    "                                          win a level through a served game\n"
     "\n"
     "Options:\n"
     "  -h, --help                              show this help, or after COMMAND its own\n"
@@ -113,9 +119,10 @@ constexpr std::string_view FLAG_HELP =
     "Usage: trapwalk-level flag FILE.lvl\n"
     "\n"
     "Prints the message a game on the level ends with once every flag is collected, as this\n"
-    "build of the game prints it, and on a second line the MD5 digest of the collected flags'\n"
-    "accumulator: the EXPECTED_FLAG_DIGEST (src/core/flag_token.hpp) under which that flag is\n"
-    "the real one.\n"
+    "build of the game prints it with its built-in digest, and on a second line the MD5\n"
+    "digest of the collected flags' accumulator, under which that flag is the real one. A\n"
+    "contest gives the game that digest in a file of its own, its 32 digits alone, with\n"
+    "trapwalk --flag-digest-file.\n"
     "\n";
 
 constexpr std::string_view RANDOM_HELP =
@@ -145,6 +152,30 @@ constexpr std::string_view RENDER_HELP =
     "picture of about 50 MB, 190 MB with --contents and --solution, that a browser opens.\n"
     "\n";
 
+constexpr std::string_view PROBE_HELP =
+    "Usage: trapwalk-level probe HOST:PORT [LEVEL.lvl] [--timeout SECONDS]\n"
+    "                            [--flag-digest-file FILE]\n"
+    "\n"
+    "Plays the game served at HOST:PORT ([ADDRESS]:PORT for IPv6) as a player would: answers\n"
+    "the start question, chooses the level from the menu, plays the walk that solve prints,\n"
+    "and expects every byte the game sends, to the flag line the level earns. A health check\n"
+    "that proves the challenge can be won, where a connection alone proves that something\n"
+    "listens. Prints one line once the level is won; nothing of a flag is ever shown.\n"
+    "\n"
+    "  LEVEL.lvl       a copy of the server's level1.lvl (the demo level, choice 3) or\n"
+    "                  level2.lvl (the flag level, choice 4), named so; without it, the demo\n"
+    "                  level, found as the game finds level1.lvl\n"
+    "  --timeout SECONDS\n"
+    "                  give up after SECONDS, connecting included (1 to 3600; default 10)\n"
+    "  --flag-digest-file FILE\n"
+    "                  the digest the server was given (trapwalk --flag-digest-file), so that\n"
+    "                  the flag level's real flag is expected; without it, the built-in digest\n"
+    "\n"
+    "Fails, with one line on standard error and status 1, when no connection is made, the\n"
+    "server says it is full, a byte differs from the game's, the connection ends early, or\n"
+    "the time passes.\n"
+    "\n";
+
 int usage(std::string_view command, const std::string& what) {
   std::cerr << "trapwalk-level " << command << ": " << what << " (see trapwalk-level " << command
             << " --help)\n";
@@ -172,6 +203,39 @@ int runRender(const CommandArgs& args) {
   }
   options.contents = args.has("--contents");
   return renderLevelFile(args.file, args.options.at("-o"), options, args.has("--solution"));
+}
+
+// The menu choice that plays a copy of a served level: the level's own name says which.
+std::string_view menuChoiceOf(const std::string& level) {
+  const std::string name = std::filesystem::path(level).filename().string();
+  return name == "level1.lvl" ? "3" : name == "level2.lvl" ? "4" : "";
+}
+
+int runProbe(const CommandArgs& args) {
+  std::int64_t timeout = 10;
+  if (auto given = args.options.find("--timeout"); given != args.options.end()) {
+    const auto seconds = wholeNumber(given->second, 1, 3600);
+    if (!seconds)
+      return usage("probe", "--timeout must be a whole number of seconds from 1 to 3600");
+    timeout = *seconds;
+  }
+  const Result<ProbeAddress> at = probeAddress(args.file);
+  if (!at) return usage("probe", at.why());
+  std::string level = args.optional_file;
+  if (level.empty()) {
+    const Result<std::string> demo = findLevel("level1.lvl");
+    if (!demo) return usage("probe", "no demo level to play: " + demo.why());
+    level = *demo;
+  }
+  const std::string_view choice = menuChoiceOf(level);
+  if (choice.empty())
+    return usage("probe",
+                 "LEVEL.lvl must be a copy of a menu's level, named level1.lvl or "
+                 "level2.lvl, not '" +
+                     level + "'");
+  const auto digest = args.options.find("--flag-digest-file");
+  return probeServer(*at, level, choice, digest == args.options.end() ? "" : digest->second,
+                     timeout);
 }
 
 struct Command {
@@ -205,6 +269,12 @@ const Command COMMANDS[] = {
        {"--solution", false, false, ""}}},
      RENDER_HELP,
      runRender},
+    {{"probe",
+      "HOST:PORT",
+      {{"--timeout", true, false, "SECONDS"}, {"--flag-digest-file", true, false, "FILE"}},
+      "LEVEL.lvl"},
+     PROBE_HELP,
+     runProbe},
 };
 
 int runCommand(std::span<char*> argv) {

@@ -632,7 +632,7 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
 // -h or --help anywhere after a command gives its help, even beside a wrong argument.
 TEST_F(ToolkitTest, EveryCommandHasHelp) {
   for (const std::string command :
-       {"build", "show", "check", "solve", "flag", "random", "render"}) {
+       {"build", "show", "check", "solve", "flag", "random", "render", "probe"}) {
     const RunResult r = tool({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind("Usage: trapwalk-level " + command + " ", 0), 0u) << r.out;
