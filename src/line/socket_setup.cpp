@@ -29,9 +29,22 @@ bool sameFile(int a, int b) {
   return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+// engine_log for the game's operator, or else /dev/null; -1 when neither opens.
+int operatorStream(const std::string& engine_log, int connection) {
+  // Never the connection itself, whatever the engine's error stream turns out to be.
+  const int log = open(engine_log.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  if (log >= 0 && !sameFile(log, connection)) return log;
+  if (log >= 0) close(log);
+  return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
 }  // namespace
 
-Result<Done> prepareConnection(int out, int err) {
+std::string enginesErrorStream() {
+  return "/proc/" + std::to_string(getppid()) + "/fd/2";
+}
+
+Result<Done> prepareConnection(int out, int err, const std::string& engine_log) {
   const int protocol = socketProtocol(out);
   if (protocol < 0) return Done{};
   // An engine that ends (xinetd told to stop, say) leaves its games running, and in a container
@@ -49,10 +62,10 @@ Result<Done> prepareConnection(int out, int err) {
     (void)setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
   if (!sameFile(err, out)) return Done{};
-  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const bool moved = nowhere >= 0 && dup2(nowhere, err) >= 0;
+  const int elsewhere = operatorStream(engine_log, out);
+  const bool moved = elsewhere >= 0 && dup2(elsewhere, err) >= 0;
   const std::string why = moved ? "" : std::strerror(errno);
-  if (nowhere >= 0) close(nowhere);
+  if (elsewhere >= 0) close(elsewhere);
   if (!moved) return Failure{"cannot keep standard error off the connection: " + why};
   return Done{};
 }

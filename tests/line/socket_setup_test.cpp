@@ -55,12 +55,13 @@ TEST(PrepareConnection, SetsNoDelayOnTheGamesTcpConnection) {
 }
 
 // Engines that hand the connection over on standard error too: what the game then writes there
-// must not reach the player, over TCP or any other socket.
+// must not reach the player, over TCP or any other socket. With no engine's stream to write to,
+// it goes nowhere.
 TEST(PrepareConnection, SendsAnErrorStreamThatIsTheConnectionNowhere) {
   for (const auto& make : {tcpConnection, unixConnection}) {
     const auto [player, game] = make();
     const int err = dup(game);
-    ASSERT_TRUE(prepareConnection(game, err));
+    ASSERT_TRUE(prepareConnection(game, err, "/nonexistent/engine-log"));
     EXPECT_TRUE(isDevNull(err));
     EXPECT_EQ(write(err, "record\n", 7), 7);
     EXPECT_EQ(write(game, "play", 4), 4);
@@ -71,6 +72,29 @@ TEST(PrepareConnection, SendsAnErrorStreamThatIsTheConnectionNowhere) {
     close(player);
     close(game);
   }
+}
+
+// Where the engine writes its own messages is where the game's records go: appended, never over
+// what is there; and never onto the connection, even when that is all the engine has.
+TEST(PrepareConnection, SendsAnErrorStreamThatIsTheConnectionWhereTheEnginesGoes) {
+  char name[] = "/tmp/trapwalk-engine-log-XXXXXX";
+  const int log = mkstemp(name);
+  ASSERT_GE(log, 0);
+  ASSERT_EQ(write(log, "engine\n", 7), 7);
+  const auto [player, game] = tcpConnection();
+  const int err = dup(game);
+  ASSERT_TRUE(prepareConnection(game, err, name));
+  EXPECT_EQ(write(err, "record\n", 7), 7);
+  char got[32] = {};
+  EXPECT_EQ(pread(log, got, sizeof got, 0), 14);
+  EXPECT_EQ(std::string(got), "engine\nrecord\n");
+  EXPECT_EQ(recv(player, got, sizeof got, MSG_DONTWAIT), -1) << "the player got a record";
+
+  const int again = dup(game);
+  ASSERT_TRUE(prepareConnection(game, again, "/proc/self/fd/" + std::to_string(game)));
+  EXPECT_TRUE(isDevNull(again));
+  for (const int fd : {log, player, game, err, again}) close(fd);
+  unlink(name);
 }
 
 // A terminal (the same file on output and error, but no socket), a pipe, or a connection whose
