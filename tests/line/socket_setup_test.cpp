@@ -111,9 +111,10 @@ TEST(PrepareConnection, LeavesEveryOtherConsoleAsItWas) {
   EXPECT_TRUE(prepareConnection(game, also));
   EXPECT_TRUE(sameFile(also, pipe_ends[1]));
   const auto [journal, journal_end] = unixConnection();
+  const int kept = dup(journal_end);
   EXPECT_TRUE(prepareConnection(game, journal_end));
-  EXPECT_FALSE(isDevNull(journal_end));
-  for (const int fd : {pipe_ends[0], pipe_ends[1], also, player, game, journal, journal_end})
+  EXPECT_TRUE(sameFile(journal_end, kept)) << "the journal's socket was replaced";
+  for (const int fd : {pipe_ends[0], pipe_ends[1], also, player, game, journal, journal_end, kept})
     close(fd);
 }
 
