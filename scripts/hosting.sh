@@ -3,11 +3,17 @@
 # engine that starts a game per connection, started and stopped. Sourced after lib.sh, not run.
 
 # serve_options "$@": reads scripts/serve's options into PORT, IDLE_TIMEOUT, MAX_LINE, MAX_GAMES,
-# MAX_PER_ADDRESS, RUN_TIME, CPU_SECONDS and MEMORY_BYTES, and with --web (WEB=true, which the
-# caller sets first, as it sets the defaults) ORIGINS; --help prints the caller's usage (its header
-# lines 2 to USAGE_LINES) and a wrong option ends the run with status 64.
+# MAX_PER_ADDRESS, RUN_TIME, CPU_SECONDS, MEMORY_BYTES, LEVEL_DIR, FLAG_DIGEST_FILE and CHECK
+# (--check), and with --web (WEB=true, which the caller sets first, as it sets the defaults)
+# ORIGINS; --help prints the caller's serve_usage, made from the defaults before any option is
+# read, and a wrong option ends the run with status 64.
 # shellcheck disable=SC2034 # the settings it reads are the caller's
 serve_options() {
+  local arg
+  # Before any option is read: the help shows the defaults, whatever else is given.
+  for arg; do
+    case $arg in -h | --help) serve_usage; exit 0 ;; esac
+  done
   while [ $# -gt 0 ]; do
     case $1 in
       --web) ;; # read by the caller before the defaults
@@ -30,7 +36,13 @@ serve_options() {
         MAX_PER_ADDRESS=$(serve_number --max-per-address "$2" 1 100000); shift ;;
       --origin) $WEB && [ $# -ge 2 ] || serve_wrong "--origin needs --web and a value"
         ORIGINS+=(--origin "$2"); shift ;;
-      -h | --help) sed -n "2,${USAGE_LINES}s/^# \{0,1\}//p" "$0"; exit 0 ;;
+      --level-dir) [ $# -ge 2 ] || serve_wrong "--level-dir needs a value"
+        LEVEL_DIR=$(serve_path --level-dir "$2"); shift ;;
+      --flag-digest-file) [ $# -ge 2 ] || serve_wrong "--flag-digest-file needs a value"
+        FLAG_DIGEST_FILE=$(serve_path --flag-digest-file "$2"); shift ;;
+      --check) ! $WEB || serve_wrong "--check plays through the server without --web"
+        CHECK=true ;;
+      -h | --help) ;; # shown above
       *) serve_wrong "unknown argument '$1'" ;;
     esac
     shift
@@ -39,6 +51,15 @@ serve_options() {
 serve_wrong() {
   echo "serve: $1 (see scripts/serve --help)" >&2
   exit 64
+}
+# serve_path OPTION PATH: PATH made absolute, since the games run in another folder; the engine
+# splits a game's arguments at blanks, so a path may hold none.
+serve_path() {
+  [[ -n $2 && $2 != *[[:space:]]* ]] || serve_wrong "$1 wants a path without blanks, not '$2'"
+  case $2 in
+    /*) echo "$2" ;;
+    *) echo "$PWD/$2" ;;
+  esac
 }
 # serve_number OPTION VALUE MIN MAX: VALUE, checked to be a whole number in [MIN, MAX].
 serve_number() {
