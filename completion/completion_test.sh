@@ -54,6 +54,7 @@ expect "trapwalk --memory-limit 67108864 " "mine.lvl "
 expect "trapwalk -k " "mine.lvl "
 expect "trapwalk-level probe --" "--flag-digest-file --help --timeout "
 expect "trapwalk-level probe " ""
+expect "trapwalk-level flag mine.lvl --" "--flag-digest-file --help "
 mkdir contest
 expect "trapwalk --level-dir " "contest "
 expect "trapwalk-level probe 127.0.0.1:4747 " "contest mine.lvl "

@@ -58,6 +58,12 @@ int writeLevel(const Maze& m, const std::string& output, const std::string& more
   return EXIT_DONE;
 }
 
+// The digest in digest_file (--flag-digest-file), or the game's built-in one without it.
+Result<std::string> expectedDigest(const std::string& digest_file) {
+  if (digest_file.empty()) return std::string(EXPECTED_FLAG_DIGEST);
+  return readFlagDigestFile(digest_file);
+}
+
 }  // namespace
 
 int buildLevel(const std::string& source, const std::string& output) {
@@ -108,13 +114,15 @@ int solveLevelFile(const std::string& file) {
   return EXIT_DONE;
 }
 
-int flagOfLevel(const std::string& file) {
+int flagOfLevel(const std::string& file, const std::string& digest_file) {
+  const Result<std::string> digest = expectedDigest(digest_file);
+  if (!digest) return fail(digest.why());
   const Result<Maze> m = loadLevel(file);
   if (!m) return fail(m.why());
   if (const auto ending = checkFlagEnding(*m); !ending)
     return fail(file + ": " + ending.why(), EXIT_FINDINGS);
   const Flag accumulator = foldAllFlags(*m);
-  std::cout << finalFlagMessage(accumulator) << '\n'
+  std::cout << finalFlagMessage(accumulator, *digest) << '\n'
             << "digest for a real flag: " << toHex(md5(accumulator)) << '\n';
   return EXIT_DONE;
 }
@@ -126,17 +134,13 @@ int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output)
 
 int probeServer(const ProbeAddress& at, const std::string& level, std::string_view menu_choice,
                 const std::string& digest_file, std::int64_t timeout) {
-  std::string digest(EXPECTED_FLAG_DIGEST);
-  if (!digest_file.empty()) {
-    Result<std::string> given = readFlagDigestFile(digest_file);
-    if (!given) return fail(given.why());
-    digest = std::move(*given);
-  }
+  const Result<std::string> digest = expectedDigest(digest_file);
+  if (!digest) return fail(digest.why());
   const Result<Maze> m = loadLevel(level);
   if (!m) return fail(m.why());
   const Result<std::string> walk = solveLevel(*m);
   if (!walk) return fail(level + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
-  const Result<ProbeScript> script = probeScript(level, *walk, menu_choice, digest);
+  const Result<ProbeScript> script = probeScript(level, *walk, menu_choice, *digest);
   if (!script) return fail(script.why());
   const Result<Done> played = runProbe(at, *script, std::chrono::seconds(timeout));
   if (!played) return fail("trapwalk-level probe: " + played.why(), EXIT_FINDINGS);

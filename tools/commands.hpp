@@ -14,7 +14,8 @@ int buildLevel(const std::string& source, const std::string& output);
 int showLevel(const std::string& file);
 int checkLevel(const std::string& file);
 int solveLevelFile(const std::string& file);
-int flagOfLevel(const std::string& file);
+// The last flag's message under the digest in digest_file, or the built-in one when it is empty.
+int flagOfLevel(const std::string& file, const std::string& digest_file);
 int randomLevel(std::int64_t size, std::int64_t seed, const std::string& output);
 // Plays `level` (a copy of the served level1.lvl or level2.lvl, chosen from the menu as
 // menu_choice) through the game served at `at`, the flag line expected under the digest in

@@ -41,7 +41,7 @@ constexpr std::string_view TOOL_HELP =
     "  show FILE.lvl                           print a level file in the text form\n"
     "  check FILE.lvl                          report what the game refuses or plays oddly\n"
     "  solve FILE.lvl                          print a walk that wins the level\n"
-    "  flag FILE.lvl                           print the flag winning the level gives\n"
+    "  flag FILE.lvl [--flag-digest-file FILE] print the flag winning the level gives\n"
     "  random --size N [--seed S] -o OUT.lvl   make a level as the game makes random mazes\n"
     "  render FILE.lvl -o OUT.svg [--contents] [--solution] [--cell PIXELS]\n"
     "                                          draw the level as an SVG picture\n"
@@ -116,13 +116,15 @@ constexpr std::string_view SOLVE_HELP =
     "\n";
 
 constexpr std::string_view FLAG_HELP =
-    "Usage: trapwalk-level flag FILE.lvl\n"
+    "Usage: trapwalk-level flag FILE.lvl [--flag-digest-file FILE]\n"
     "\n"
     "Prints the message a game on the level ends with once every flag is collected, as this\n"
-    "build of the game prints it with its built-in digest, and on a second line the MD5\n"
-    "digest of the collected flags' accumulator, under which that flag is the real one. A\n"
-    "contest gives the game that digest in a file of its own, its 32 digits alone, with\n"
-    "trapwalk --flag-digest-file.\n"
+    "build of the game prints it, and on a second line the MD5 digest of the collected flags'\n"
+    "accumulator, under which that flag is the real one. A contest gives the game that digest\n"
+    "in a file of its own, its 32 digits alone, with trapwalk --flag-digest-file.\n"
+    "\n"
+    "  --flag-digest-file FILE   the message under the digest FILE holds, as a game given it\n"
+    "                            prints it; without it, under the game's built-in digest\n"
     "\n";
 
 constexpr std::string_view RANDOM_HELP =
@@ -255,7 +257,12 @@ const Command COMMANDS[] = {
     {{"solve", "FILE.lvl", {}},
      SOLVE_HELP,
      [](const CommandArgs& a) { return solveLevelFile(a.file); }},
-    {{"flag", "FILE.lvl", {}}, FLAG_HELP, [](const CommandArgs& a) { return flagOfLevel(a.file); }},
+    {{"flag", "FILE.lvl", {{"--flag-digest-file", true, false, "FILE"}}},
+     FLAG_HELP,
+     [](const CommandArgs& a) {
+       const auto digest = a.options.find("--flag-digest-file");
+       return flagOfLevel(a.file, digest == a.options.end() ? "" : digest->second);
+     }},
     {{"random",
       "",
       {{"--size", true, true, "N"}, {"--seed", true, false, "S"}, {"-o", true, true, "OUT.lvl"}}},

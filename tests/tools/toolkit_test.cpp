@@ -90,6 +90,34 @@ TEST_F(ToolkitTest, CheckAndFlagOnTheFlagLevel) {
   EXPECT_EQ(flag.status, 0);
 }
 
+// What a contest's digest makes of a flag: the demo level's flag real under its own digest, and
+// the shipped flag level's fake under another; the digest read as the game reads it.
+TEST_F(ToolkitTest, FlagUnderAContestsDigest) {
+  const std::string demo = std::string(LEVELS_DIR) + "/level1.lvl";
+  const RunResult own = tool({"flag", demo});
+  const std::string digest = own.out.substr(own.out.rfind(' ') + 1);
+  write("flag-digest", digest);
+  const RunResult real = tool({"flag", demo, "--flag-digest-file", "flag-digest"});
+  EXPECT_EQ(real.out,
+            "You have successfully collected all the flags. Your flag is "
+            "qarn{2f40ebd2aacbbe8708c26b89e927c5a2}\ndigest for a real flag: " +
+                digest);
+  const RunResult fake =
+      runWith("", LEVELS_DIR, TRAPWALK_LEVEL_BIN,
+              {"flag", "level2.lvl", "--flag-digest-file", dir_ + "/flag-digest"});
+  EXPECT_TRUE(
+      fake.out.starts_with("You have successfully collected all the flags. Your fake flag "
+                           "is fakeflag{8c8768418c26016a2699da32967f592e}\n"))
+      << fake.out;
+  write("short", digest.substr(2));
+  const RunResult wrong = tool({"flag", demo, "--flag-digest-file", "short"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err,
+            "the flag digest file short does not hold a digest: 32 hexadecimal digits, "
+            "as trapwalk-level flag prints them\n");
+}
+
 TEST_F(ToolkitTest, RandomIsDeterministicAndShowThenBuildGivesItBack) {
   for (const std::string size : {"1", "23"}) {
     EXPECT_EQ(tool({"random", "--size", size, "--seed", "-42", "-o", "a.lvl"}).status, 0);
