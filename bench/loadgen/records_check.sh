@@ -19,29 +19,25 @@ work=$(mktemp -d)
 serve=
 trap '[ -z "$serve" ] || kill "$serve" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 30000))
-  # One address, loopback's, plays every game here.
-  "$ROOT/scripts/serve" --port "$port" --idle-timeout "$idle" --max-per-address 5000 \
-    >"$work/serve.log" 2>&1 &
-  serve=$!
-  for _ in $(seq 1200); do
-    grep -q '^trapwalk on' "$work/serve.log" && break 2
-    kill -0 "$serve" 2>/dev/null || break
-    sleep 0.2
-  done
-  wait "$serve" 2>/dev/null || true
-  serve=
-done
-[ -n "$serve" ] || { echo "records_check: scripts/serve did not start:" >&2; cat "$work/serve.log" >&2; exit 1; }
+# One address, loopback's, plays every game here.
+bash "$ROOT/bench/loadgen/quick_run.sh" start "$work/served" --idle-timeout "$idle" \
+  --max-per-address 5000 >/dev/null
+port=$(cat "$work/served/port")
+serve=$(cat "$work/served/pid")
 
 ulimit -n "$(ulimit -Hn)"
 node "$ROOT/bench/loadgen/loadgen.js" --port "$port" --players 40 --random 4 --duration 4 \
   --ramp 1 --flag-rate 50 --demo-rate 10 --hostile "$hostile" --long-line-mb 8 \
   --idle-timeout "$idle" --churn "$short" --churn-clients 20 >"$work/report.json" ||
   { echo "records_check: the load run failed:" >&2; cat "$work/report.json" >&2; exit 1; }
+# Stopped by its process, which quick_run.sh started in the background: no other shell can wait
+# for it, and the log is complete once the engine is gone.
 kill "$serve"
-wait "$serve" 2>/dev/null || true
+for _ in $(seq 100); do
+  stat=$(cat /proc/"$serve"/stat 2>/dev/null) || break
+  [[ $stat != *') Z '* ]] || break
+  sleep 0.1
+done
 serve=
 
 # The games the run played: two idle sessions, the players' and the short sessions, and the
@@ -50,7 +46,7 @@ games=$(node -e '
   const r = JSON.parse(require("fs").readFileSync(process.argv[1]));
   console.log(2 + r.mixed.sessions + r.churn.sessions + 5 * r.mixed.hostile_per_kind);
 ' "$work/report.json")
-grep ' game ended: ' "$work/serve.log" >"$work/records" || true
+grep ' game ended: ' "$work/served/serve.log" >"$work/records" || true
 records=$(wc -l <"$work/records")
 well_formed=$(grep -cE '^[0-9/]{10} [0-9:]{8} game ended: client=127\.0\.0\.1 port=[0-9]{1,5} game=[a-z0-9:]+ outcome=(bomb|fake-flag|real-flag|input-ended|input-failed|idle|time-up|stopped|output-stalled|output-failed|refused-level|declined|left|out-of-memory|no-proof-of-work) steps=[0-9]+ seconds=[0-9]+\.[0-9]{3}$' "$work/records" || true)
 echo "records_check: $games games, $records record lines, $well_formed of them with the player's address and an outcome:" \
