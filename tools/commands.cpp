@@ -140,6 +140,11 @@ int probeServer(const ProbeAddress& at, const std::string& level, std::string_vi
   if (!m) return fail(m.why());
   const Result<std::string> walk = solveLevel(*m);
   if (!walk) return fail(level + ": no walk wins this level: " + walk.why(), EXIT_FINDINGS);
+  if (const std::size_t bytes = probeBytes(walk->size(), static_cast<std::size_t>(m->rows),
+                                           static_cast<std::size_t>(m->cols));
+      bytes > MAX_PROBE_BYTES)
+    return fail(level + ": too large to probe: its game sends some " + std::to_string(bytes >> 20) +
+                " MiB, more than " + std::to_string(MAX_PROBE_BYTES >> 20));
   const Result<ProbeScript> script = probeScript(level, *walk, menu_choice, *digest);
   if (!script) return fail(script.why());
   const Result<Done> played = runProbe(at, *script, std::chrono::seconds(timeout));

@@ -175,7 +175,7 @@ constexpr std::string_view PROBE_HELP =
     "\n"
     "Fails, with one line on standard error and status 1, when no connection is made, the\n"
     "server says it is full, a byte differs from the game's, the connection ends early, or\n"
-    "the time passes.\n"
+    "the time passes. A level whose game sends more than 256 MiB is not probed (status 2).\n"
     "\n";
 
 int usage(std::string_view command, const std::string& what) {

@@ -35,6 +35,15 @@ struct ProbeScript {
   bool real_flag = false;  // whether the flag line holds the real flag
 };
 
+// The most a probe holds of what the game sends: the whole game, which it knows before it connects.
+inline constexpr std::size_t MAX_PROBE_BYTES = std::size_t{256} << 20;
+
+// About what the game sends while `walk_steps` steps are played on a maze of `rows` x `cols`
+// cells: a drawing after every step.
+inline std::size_t probeBytes(std::size_t walk_steps, std::size_t rows, std::size_t cols) {
+  return (walk_steps + 1) * (2 * rows + 1) * (4 * cols + 2);
+}
+
 // The script of the level file `level` won by `walk` (its steps, as solve prints them without
 // line ends), played as the menu's choice (menu_choice, "3" or "4") under the expected flag digest
 // `digest`: made by playing the walk through the game's own line dialogue here.

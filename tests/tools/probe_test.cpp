@@ -194,6 +194,12 @@ TEST_F(ProbeTest, NoServerNoLevelOrAWrongCommandLine) {
   walled.ver[1][1] = '|';
   walled.all_flags = 1;
   writeFile(dir_ + "/level1.lvl", encodeLevel(walled, 1));
+  // A level whose game would send more than the probe holds: it says so before it connects.
+  std::filesystem::create_directory(dir_ + "/big");
+  ASSERT_EQ(runWith("", dir_, TRAPWALK_LEVEL_BIN,
+                    {"random", "--size", "200", "--seed", "1", "-o", "big/level1.lvl"})
+                .status,
+            0);
   const std::string SEE = " (see trapwalk-level probe --help)\n";
   struct Case {
     std::vector<std::string> args;
@@ -206,6 +212,10 @@ TEST_F(ProbeTest, NoServerNoLevelOrAWrongCommandLine) {
        1,
        dir_ + "/level1.lvl: no walk wins this level: the flag at (1, 1) is walled off: no way "
               "leads to it from (0, 0)\n"},
+      {{nobody, dir_ + "/big/level1.lvl"},
+       2,
+       dir_ +
+           "/big/level1.lvl: too large to probe: its game sends some 18705 MiB, more than 256\n"},
       {{nobody, dir_ + "/missing/level2.lvl"},
        2,
        "open " + dir_ + "/missing/level2.lvl: No such file or directory\n"},
