@@ -1,6 +1,5 @@
 // The command line picks a front end: the line dialogue, or key play with --keys. The front end
 // returns the exit status; only here does the process end.
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -14,9 +13,7 @@
 #include <span>
 
 #include "cli.hpp"
-#include "client_address.hpp"
-#include "diag_log.hpp"
-#include "flag_digest_file.hpp"
+#include "contest_settings.hpp"
 #include "game_limits.hpp"
 #include "game_record.hpp"
 #include "games.hpp"
@@ -51,48 +48,6 @@ int cannot(const std::string& why, int status = EXIT_IO_FAILED) {
   writeLine(STDERR_FILENO, "trapwalk: " + why);
   return status;
 }
-
-// The operator's contest from the command line, read before the banner: a setting that cannot be
-// used stops the run before a player sees a byte of it. The digest is never part of a message.
-Result<Contest> contestOf(const Options& o) {
-  Contest contest;
-  if (o.level_dir) {
-    struct stat folder {};
-    if (::stat(o.level_dir->c_str(), &folder) != 0)
-      return Failure{"the level folder " + *o.level_dir + ": " + std::strerror(errno)};
-    if (!S_ISDIR(folder.st_mode))
-      return Failure{"the level folder " + *o.level_dir + ": " + std::strerror(ENOTDIR)};
-    contest.level_dir = *o.level_dir;
-  }
-  if (o.flag_digest_file) {
-    Result<std::string> digest = readFlagDigestFile(*o.flag_digest_file);
-    if (!digest) return Failure{digest.why()};
-    contest.flag_digest = std::move(*digest);
-  }
-  return contest;
-}
-
-// The record of the run for a host that asked for one (--log-games): the player's address is
-// read at the start, while the connection is as the engine handed it over.
-class RunLog {
- public:
-  explicit RunLog(bool on)
-      : on_(on), began_(std::chrono::steady_clock::now()), client_(clientOf(on)) {}
-
-  void write(const GameRecord& record) const {
-    if (on_) writeLogLine(logLine(record.text(client_, std::chrono::steady_clock::now() - began_)));
-  }
-
- private:
-  static ClientAddress clientOf(bool on) {
-    if (!on) return {};
-    return clientAddress(STDIN_FILENO, [](const char* name) { return std::getenv(name); });
-  }
-
-  bool on_;
-  std::chrono::steady_clock::time_point began_;
-  ClientAddress client_;
-};
 
 // --help and --version, which have not been shown until they are written.
 int show(std::string_view text) {
@@ -149,7 +104,7 @@ int play(const Options& o) {
   const RunLog log(o.log_games);
   if (const Result<Done> served = prepareConnection(STDOUT_FILENO, STDERR_FILENO); !served)
     return cannot(served.why());
-  Result<Contest> contest = contestOf(o);
+  Result<Contest> contest = readContest(o.level_dir, o.flag_digest_file);
   if (!contest) return cannot(contest.why(), EXIT_FAILED);
   setContest(std::move(*contest));
   const Result<Done> limited =

@@ -1,8 +1,13 @@
 #include "game_record.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+
+#include "diag_log.hpp"
 
 namespace {
 
@@ -99,4 +104,13 @@ std::string GameRecord::text(const ClientAddress& client, std::chrono::nanosecon
   // Every field is bounded already; this holds the line to its bound whatever they hold.
   text.resize(std::min(text.size(), MAX_LINE - FRAME));
   return text;
+}
+
+RunLog::RunLog(bool on) : on_(on), began_(std::chrono::steady_clock::now()) {
+  if (on_)
+    client_ = clientAddress(STDIN_FILENO, [](const char* name) { return std::getenv(name); });
+}
+
+void RunLog::write(const GameRecord& record) const {
+  if (on_) writeLogLine(logLine(record.text(client_, std::chrono::steady_clock::now() - began_)));
 }

@@ -64,3 +64,19 @@ class GameRecord {
   Ending ending_ = Ending::Unknown;
   std::int64_t steps_ = 0;
 };
+
+// The record of one run for a host that asked for one (--log-games): who plays, read once at the
+// start while the connection is as the engine handed it over, and since when.
+class RunLog {
+ public:
+  // Off: writes nothing and asks nothing. On: the player's address from standard input and the
+  // environment (clientAddress).
+  explicit RunLog(bool on);
+  // The record's line on standard error, behind the date and time (diag_log.hpp).
+  void write(const GameRecord& record) const;
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point began_;
+  ClientAddress client_;
+};
