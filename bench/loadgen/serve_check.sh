@@ -72,7 +72,7 @@ exec 3<>/dev/tcp/127.0.0.1/"$port"
 head -c 1 <&3 >/dev/null
 game=$(engine_games "$(pgrep -P "$serve" -x xinetd)" | head -n 1)
 same_lines "a served game's command line" "$(printf '%s\n' trapwalk --idle-timeout 27 \
-  --max-line 999 --cpu-limit 31 --memory-limit 50000000 --run-time 41 --log-games)" \
+  --max-line 999 --cpu-limit 31 --memory-limit 50000000 --run-time 41 --sandbox --log-games)" \
   "$(arguments "$game")"
 limited "a served game" "$game"
 exec 3<&-
@@ -85,7 +85,7 @@ start_serve --web --max-games 7 --max-per-address 3 --idle-timeout 27 --cpu-limi
 same_lines "the gateway's command line" "$(printf '%s\n' ./web/gateway/trapwalk-web --port "$port" \
   --page "$ROOT/web" --max-games 7 --max-per-address 3 --origin play.example:8443 --idle-timeout 27 \
   --run-time 101 -- ./trapwalk --keys --idle-timeout 27 --max-line 4096 --cpu-limit 31 \
-  --memory-limit 50000000 --run-time 41 --log-games)" "$(arguments "$serve")"
+  --memory-limit 50000000 --run-time 41 --sandbox --log-games)" "$(arguments "$serve")"
 read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$serve/limits")
 [ "$soft" = "$hard" ] || fail "the gateway's descriptors: $soft of $hard"
 npm_ready "$ROOT/bench/loadgen"
@@ -105,7 +105,7 @@ if [ -z "$game" ]; then
   fail "no game started for a page: $(cat "$work/page.log")"
 else
   same_lines "a page's game's command line" "$(printf '%s\n' "$ROOT/build/./trapwalk" --keys --idle-timeout 27 \
-    --max-line 4096 --cpu-limit 31 --memory-limit 50000000 --run-time 41 --log-games)" \
+    --max-line 4096 --cpu-limit 31 --memory-limit 50000000 --run-time 41 --sandbox --log-games)" \
     "$(arguments "$game")"
   limited "a page's game" "$game"
 fi
