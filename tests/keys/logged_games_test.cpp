@@ -71,7 +71,8 @@ TEST(KeyPlayRecordTest, EachWayAGameEndsIsRecorded) {
        SIGTERM,
        "game=random:9 outcome=stopped steps=0 "},
   };
-  const std::string file = testing::TempDir() + "/key_play_logged";
+  // Of this process alone: the sandboxed copy of this test runs beside it.
+  const std::string file = testing::TempDir() + "/key_play_logged_" + std::to_string(getpid());
   // The gateway names its player so: the game plays on a terminal, which has no peer.
   ::setenv("TRAPWALK_CLIENT_ADDR", "192.0.2.44", 1);
   ::setenv("TRAPWALK_CLIENT_PORT", "40000", 1);
