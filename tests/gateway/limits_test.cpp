@@ -2,6 +2,9 @@
 // the size message, and the command line's ranges.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "admission.hpp"
 #include "options.hpp"
 #include "size_message.hpp"
@@ -9,7 +12,7 @@
 namespace {
 
 TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
-  Admission admission(3, 2);
+  Admission admission({3, 2, 100});
   EXPECT_FALSE(admission.admit("10.0.0.1"));
   EXPECT_FALSE(admission.admit("10.0.0.1"));
   EXPECT_EQ(admission.admit("10.0.0.1"), "too many games from your address (2); end one first");
@@ -21,13 +24,52 @@ TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
   EXPECT_EQ(admission.takeRefusals(), "");
 }
 
-TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGames) {
-  Admission admission(100, 2);
-  for (int k = 0; k < 2 + kSpareConnections; ++k) EXPECT_TRUE(admission.connect("10.0.0.1")) << k;
-  EXPECT_FALSE(admission.connect("10.0.0.1"));
+TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGamesAndCountWhileHeld) {
+  Admission admission({100, 2, 1000});
+  std::vector<ConnectionCount> held;
+  for (int k = 0; k < 2 + kSpareConnections; ++k) {
+    auto count = admission.connect("10.0.0.1");
+    ASSERT_TRUE(count) << k;
+    held.push_back(std::move(*count));
+  }
+  EXPECT_EQ(admission.connections(), 2 + kSpareConnections);
+  EXPECT_EQ(admission.connect("10.0.0.1").why(), "connections from one address");
   EXPECT_TRUE(admission.connect("10.0.0.2"));
-  admission.disconnect("10.0.0.1");
+  EXPECT_EQ(admission.connections(), 2 + kSpareConnections)
+      << "a count let go gives its place back";
+  held.pop_back();
   EXPECT_TRUE(admission.connect("10.0.0.1"));
+  held.clear();
+  EXPECT_EQ(admission.connections(), 0);
+  EXPECT_EQ(admission.takeRefusals(), "1 connections from one address");
+}
+
+TEST(Admission, OneAddressHoldsAtMostHalfOfAllConnections) {
+  Admission admission({100, 1000, 10});
+  std::vector<ConnectionCount> held;
+  for (const char* address : {"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1",
+                              "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.3"}) {
+    auto count = admission.connect(address);
+    ASSERT_TRUE(count) << address << " at " << held.size();
+    held.push_back(std::move(*count));
+  }
+  EXPECT_EQ(admission.connect("10.0.0.4").why(), "connections in all");
+  held.erase(held.begin());
+  EXPECT_TRUE(admission.connect("10.0.0.4"));
+  EXPECT_EQ(admission.takeRefusals(), "1 connections in all");
+  Admission from_one({100, 1000, 10});
+  std::vector<ConnectionCount> one;
+  for (int k = 0; k < 5; ++k) one.push_back(std::move(*from_one.connect("10.0.0.1")));
+  EXPECT_EQ(from_one.connect("10.0.0.1").why(), "connections from one address");
+}
+
+TEST(Admission, DescriptorsBoundTheConnectionsSoThatEachCanBeAGame) {
+  EXPECT_EQ(connectionsWithin(kFixedDescriptors), 0);
+  EXPECT_EQ(connectionsWithin(kFixedDescriptors + kDescriptorsPerGame - 1), 0);
+  EXPECT_EQ(connectionsWithin(kFixedDescriptors + kDescriptorsPerGame), 1);
+  EXPECT_EQ(connectionsWithin(0), 0);
+  EXPECT_EQ(connectionsWithin(16384), (16384 - kFixedDescriptors) / kDescriptorsPerGame);
+  EXPECT_EQ(connectionsWithin(std::numeric_limits<long>::max()), std::numeric_limits<int>::max());
 }
 
 TEST(SizeMessage, OnlyAnObjectOfTwoWholeNumbersInRange) {

@@ -4,36 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 
+#include "page_folder.hpp"
+
 namespace {
-
-// A page folder as the gateway expects it, each file holding its own name: the page's files and
-// xterm.js's from node_modules, which the web stage installs later than these tests run.
-class PageFolder {
- public:
-  PageFolder() {
-    for (const char* name :
-         {"index.html", "trapwalk.js", "trapwalk.css", "favicon.svg",
-          "node_modules/@xterm/xterm/lib/xterm.js", "node_modules/@xterm/xterm/css/xterm.css",
-          "node_modules/@xterm/addon-fit/lib/addon-fit.js"}) {
-      const auto path = root_ / name;
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path) << name;
-    }
-  }
-  ~PageFolder() { std::filesystem::remove_all(root_); }
-  std::string path() const { return root_.string(); }
-
- private:
-  std::filesystem::path root_ =
-      std::filesystem::temp_directory_path() / ("trapwalk-page-" + std::to_string(::getpid()));
-};
 
 Page loadedPage() {
   const PageFolder folder;

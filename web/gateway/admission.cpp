@@ -1,5 +1,9 @@
 #include "admission.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 namespace {
 
 void drop(std::unordered_map<std::string, int>& counts, const std::string& key) {
@@ -14,27 +18,62 @@ int countOf(const std::unordered_map<std::string, int>& counts, const std::strin
 
 }  // namespace
 
-bool Admission::connect(const std::string& address) {
-  if (countOf(connections_of_, address) >= max_per_address_ + kSpareConnections) {
-    ++refused_["connections from one address"];
-    return false;
+int connectionsWithin(long open_files) {
+  const long connections = (open_files - kFixedDescriptors) / kDescriptorsPerGame;
+  return static_cast<int>(std::clamp<long>(connections, 0, INT_MAX));
+}
+
+ConnectionCount::ConnectionCount(Admission& admission, std::string address)
+    : admission_(&admission), address_(std::move(address)) {}
+
+ConnectionCount::ConnectionCount(ConnectionCount&& other) noexcept
+    : admission_(std::exchange(other.admission_, nullptr)), address_(std::move(other.address_)) {}
+
+ConnectionCount& ConnectionCount::operator=(ConnectionCount&& other) noexcept {
+  if (this == &other) return *this;
+  if (admission_ != nullptr) admission_->disconnect(address_);
+  admission_ = std::exchange(other.admission_, nullptr);
+  address_ = std::move(other.address_);
+  return *this;
+}
+
+ConnectionCount::~ConnectionCount() {
+  if (admission_ != nullptr) admission_->disconnect(address_);
+}
+
+Admission::Admission(AdmissionLimits limits)
+    : limits_(limits),
+      connections_per_address_(
+          std::min(limits.max_per_address + kSpareConnections, limits.max_connections / 2)) {}
+
+Result<ConnectionCount> Admission::connect(const std::string& address) {
+  const char* refusal = nullptr;
+  if (connections_ >= limits_.max_connections)
+    refusal = "connections in all";
+  else if (countOf(connections_of_, address) >= connections_per_address_)
+    refusal = "connections from one address";
+  if (refusal != nullptr) {
+    ++refused_[refusal];
+    return Failure{refusal};
   }
+  ++connections_;
   ++connections_of_[address];
-  return true;
+  return ConnectionCount(*this, address);
 }
 
 void Admission::disconnect(const std::string& address) {
+  --connections_;
   drop(connections_of_, address);
 }
 
 std::optional<std::string> Admission::admit(const std::string& address) {
-  if (games_ >= max_games_) {
+  if (games_ >= limits_.max_games) {
     ++refused_["server full"];
-    return "the server is full (" + std::to_string(max_games_) + " games); try again later";
+    return "the server is full (" + std::to_string(limits_.max_games) + " games); try again later";
   }
-  if (countOf(games_of_, address) >= max_per_address_) {
+  if (countOf(games_of_, address) >= limits_.max_per_address) {
     ++refused_["games from one address"];
-    return "too many games from your address (" + std::to_string(max_per_address_) +
+    return "too many games from your address (" + std::to_string(limits_.max_per_address) +
            "); end one first";
   }
   ++games_;

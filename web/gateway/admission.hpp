@@ -1,5 +1,5 @@
-// Who may hold a connection and who may start a game: counts per client address, and a refusal,
-// for the player to read, past the limits.
+// Who may hold a connection and who may start a game: counts per client address and for the
+// whole gateway, and a refusal, for the player to read, past the limits.
 #pragma once
 
 #include <map>
@@ -7,30 +7,73 @@
 #include <string>
 #include <unordered_map>
 
+#include "result.hpp"
+
 // Connections one address may hold beyond its games, for the page's files and sockets opening.
 inline constexpr int kSpareConnections = 16;
 
+// Descriptors the gateway holds whatever its connections: its standard streams, the event loops'
+// own, the listening socket.
+inline constexpr long kFixedDescriptors = 64;
+// What a game holds: its socket, its terminal and a handle on its process (while it starts, the
+// terminal's other end in place of the handle).
+inline constexpr long kDescriptorsPerGame = 3;
+
+// The connections a gateway allowed open_files descriptors may hold, with room for every one of
+// them to become a game: past that, a game's start or an accept would fail for want of one.
+int connectionsWithin(long open_files);
+
+class Admission;
+
+// A connection counted for its client address until this goes. Moved, never copied: a copy would
+// give the count back twice.
+class ConnectionCount {
+ public:
+  ConnectionCount(Admission& admission, std::string address);
+  ConnectionCount(ConnectionCount&& other) noexcept;
+  ConnectionCount& operator=(ConnectionCount&& other) noexcept;
+  ConnectionCount(const ConnectionCount&) = delete;
+  ~ConnectionCount();
+  const std::string& address() const { return address_; }
+
+ private:
+  Admission* admission_;  // null once moved from
+  std::string address_;
+};
+
+// The limits. Connections count against max_connections in all, which every one of them may take
+// up as a game; one address may hold at most its games plus kSpareConnections, and never more
+// than half of max_connections, so that one address alone always leaves room for others.
+struct AdmissionLimits {
+  int max_games;
+  int max_per_address;
+  int max_connections;
+};
+
 class Admission {
  public:
-  Admission(int max_games, int max_per_address)
-      : max_games_(max_games), max_per_address_(max_per_address) {}
+  explicit Admission(AdmissionLimits limits);
 
-  // Counts a new connection from address, or says no when it holds too many already.
-  bool connect(const std::string& address);
-  void disconnect(const std::string& address);
+  // Counts a new connection from address while the count lives; or, past a limit, says which.
+  Result<ConnectionCount> connect(const std::string& address);
 
   // Counts a game for address; or, past a limit, says why not.
   std::optional<std::string> admit(const std::string& address);
   void release(const std::string& address);
 
   int games() const { return games_; }
+  int connections() const { return connections_; }
   // The refusals since the last call, summed up for the log ("2 server full"); empty when none.
   std::string takeRefusals();
 
  private:
-  int max_games_;
-  int max_per_address_;
+  friend class ConnectionCount;
+  void disconnect(const std::string& address);
+
+  AdmissionLimits limits_;
+  int connections_per_address_;
   int games_ = 0;
+  int connections_ = 0;
   std::unordered_map<std::string, int> games_of_;
   std::unordered_map<std::string, int> connections_of_;
   std::map<std::string, int> refused_;

@@ -32,7 +32,7 @@ constexpr int kSendBuffer = 65536;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(Server& server, beast::tcp_stream stream, std::unique_ptr<ConnectionCount> count)
+  HttpConnection(Server& server, beast::tcp_stream stream, ConnectionCount count)
       : server_(server), stream_(std::move(stream)), count_(std::move(count)) {}
 
   void read() {
@@ -70,7 +70,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   Server& server_;
   beast::tcp_stream stream_;
-  std::unique_ptr<ConnectionCount> count_;
+  ConnectionCount count_;
   beast::flat_buffer buffer_{kMaxHeader};
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::optional<http::response<http::span_body<const char>>> response_;
@@ -94,12 +94,12 @@ void answerConnection(Server& server, asio::ip::tcp::socket socket) {
   error_code error;
   const auto peer = socket.remote_endpoint(error);
   if (error) return;
-  std::string address = peer.address().to_string();
-  if (!server.admission().connect(address)) return;
-  auto count =
-      std::make_unique<ConnectionCount>(ConnectionCount{server.admission(), std::move(address)});
+  // Past a limit the connection is closed here, at once: held, it would keep a descriptor from
+  // the players within their share.
+  auto count = server.admission().connect(peer.address().to_string());
+  if (!count) return;
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), error);
   socket.set_option(asio::ip::tcp::no_delay(true), error);
-  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), std::move(count))
+  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), std::move(*count))
       ->read();
 }

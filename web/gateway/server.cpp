@@ -1,10 +1,12 @@
 #include "server.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "http_connection.hpp"
@@ -26,13 +28,26 @@ constexpr int kBacklog = 4096;
 // How long a failed accept waits before the next.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
+// The limits the settings ask for, within the descriptors the process may open: games past
+// them would fail to start, and the room kept for pages lets a player be told that the server is
+// full rather than find the connection closed.
+AdmissionLimits limitsWithin(const Settings& settings) {
+  rlimit open_files{};
+  ::getrlimit(RLIMIT_NOFILE, &open_files);
+  const int connections = connectionsWithin(
+      static_cast<long>(std::min<rlim_t>(open_files.rlim_cur, std::numeric_limits<long>::max())));
+  return {std::min(settings.max_games, connections - kSpareConnections), settings.max_per_address,
+          connections};
+}
+
 }  // namespace
 
 Server::Server(Settings settings, Page page, Launch launch)
     : settings_(std::move(settings)),
       page_(std::move(page)),
       launch_(std::move(launch)),
-      admission_(settings_.max_games, settings_.max_per_address) {}
+      limits_(limitsWithin(settings_)),
+      admission_(limits_) {}
 
 void Server::log(const std::string& line) {
   // One write per line, so that lines from a stop and a game's end never interleave.
@@ -43,6 +58,10 @@ void Server::log(const std::string& line) {
 
 int Server::serve() {
   const auto& s = settings_;
+  if (limits_.max_games < 1) {
+    log("the limit of open files leaves no room for games; raise it (ulimit -n)");
+    return 1;
+  }
   error_code error;
   tcp::endpoint endpoint;
   auto address = asio::ip::make_address(s.host, error);
@@ -62,8 +81,9 @@ int Server::serve() {
     return 1;
   }
   log("serving the page and games on http://" + s.host + ":" + std::to_string(s.port) +
-      "/ (at most " + std::to_string(s.max_games) + " games, " + std::to_string(s.max_per_address) +
-      " per address)");
+      "/ (at most " + std::to_string(limits_.max_games) + " games, " +
+      std::to_string(limits_.max_per_address) + " per address; " +
+      std::to_string(limits_.max_connections) + " connections, by the limit of open files)");
   ::signal(SIGPIPE, SIG_IGN);
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
@@ -112,18 +132,22 @@ void Server::watch() {
         session->timeOut();
       }
     }
-    if (now - last_refusal_log_ >= kRefusalLogEvery) {
-      const std::string refused = admission_.takeRefusals();
-      if (!refused.empty())
-        log("refused in the last " + std::to_string(kRefusalLogEvery.count()) + " s: " + refused);
-      last_refusal_log_ = now;
-    }
+    if (now - last_refusal_log_ >= kRefusalLogEvery) logRefusals(now);
     watch();
   });
 }
 
+void Server::logRefusals(std::chrono::steady_clock::time_point now) {
+  const std::string refused = admission_.takeRefusals();
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(now - last_refusal_log_);
+  if (!refused.empty())
+    log("refused in the last " + std::to_string(seconds.count()) + " s: " + refused);
+  last_refusal_log_ = now;
+}
+
 void Server::onStop() {
   stopping_ = true;
+  logRefusals(std::chrono::steady_clock::now());
   log("stopping: ending " + std::to_string(sessions_.size()) + " games");
   error_code ignored;
   acceptor_.close(ignored);

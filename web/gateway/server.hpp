@@ -18,13 +18,6 @@
 
 class Session;
 
-// A connection counted for its client address, until it goes.
-struct ConnectionCount {
-  Admission& admission;
-  std::string address;
-  ~ConnectionCount() { admission.disconnect(address); }
-};
-
 class Server {
  public:
   Server(Settings settings, Page page, Launch launch);
@@ -48,6 +41,8 @@ class Server {
  private:
   void accept();
   void watch();
+  // Sums up the refusals since the last time, if any.
+  void logRefusals(std::chrono::steady_clock::time_point now);
   void onStop();
   void killAll();
   void stopped();
@@ -55,6 +50,7 @@ class Server {
   Settings settings_;
   Page page_;
   Launch launch_;
+  AdmissionLimits limits_;
   Admission admission_;
   boost::asio::io_context io_{1};
   // Two at a time: a start waits for the child, it does not work; more threads would only cost

@@ -35,11 +35,10 @@ std::string stamp(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-Session::Session(Server& server, beast::tcp_stream stream, std::unique_ptr<ConnectionCount> count)
+Session::Session(Server& server, beast::tcp_stream stream, ConnectionCount count)
     : server_(server),
       socket_(gateway::PlayerStream(std::move(stream))),
       count_(std::move(count)),
-      address_(count_->address),
       keys_(kMaxMessage),
       timer_(server.io()),
       ending_{websocket::close_code::normal, "the game ended"} {}
@@ -47,7 +46,7 @@ Session::Session(Server& server, beast::tcp_stream stream, std::unique_ptr<Conne
 Session::~Session() {
   // Every way out goes through finish(); should one not, the server must not keep a pointer here.
   if (admitted_) {
-    server_.admission().release(address_);
+    server_.admission().release(count_.address());
     server_.remove(this);
   }
 }
@@ -72,7 +71,7 @@ void Session::start(beast::http::request<beast::http::empty_body> request) {
 
 void Session::onAccepted(error_code error) {
   if (error) return;  // the connection goes with the session
-  if (auto refusal = server_.admission().admit(address_)) {
+  if (auto refusal = server_.admission().admit(count_.address())) {
     closing_ = true;
     socket_.async_close({websocket::close_code::try_again_later, *refusal},
                         [self = shared_from_this()](error_code) {});
@@ -119,7 +118,7 @@ void Session::startGame(TerminalSize size) {
 
 void Session::onGame(std::unique_ptr<PtyGame> game, const std::string& why) {
   if (!game) {
-    Server::log("no game for " + address_ + ": " + why);
+    Server::log("no game for " + count_.address() + ": " + why);
     closeSocket(
         {websocket::close_code::try_again_later, "no game could be started; try again later"});
     return readKeys();
@@ -248,7 +247,7 @@ void Session::finish() {
   if (game_) log();
   if (admitted_) {
     admitted_ = false;
-    server_.admission().release(address_);
+    server_.admission().release(count_.address());
     server_.remove(this);
   }
 }
@@ -297,7 +296,7 @@ void Session::log() const {
       started_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", duration.count());
-  Server::log("game " + std::to_string(game_->pid()) + " for " + address_ + ": " + stamp(started_) +
-              " to " + stamp(ended) + ", " + seconds + " s, " + describeStatus(game_->status()) +
-              ", " + note_);
+  Server::log("game " + std::to_string(game_->pid()) + " for " + count_.address() + ": " +
+              stamp(started_) + " to " + stamp(ended) + ", " + seconds + " s, " +
+              describeStatus(game_->status()) + ", " + note_);
 }

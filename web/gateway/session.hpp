@@ -20,18 +20,18 @@
 #include <optional>
 #include <string>
 
+#include "admission.hpp"
 #include "player_stream.hpp"
 #include "pty_game.hpp"
 
 class Server;
-struct ConnectionCount;
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
   using Socket = boost::beast::websocket::stream<gateway::PlayerStream>;
   using Clock = std::chrono::steady_clock;
 
-  Session(Server& server, boost::beast::tcp_stream stream, std::unique_ptr<ConnectionCount> count);
+  Session(Server& server, boost::beast::tcp_stream stream, ConnectionCount count);
   ~Session();
 
   // Completes the WebSocket handshake of request, then plays.
@@ -71,8 +71,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   Server& server_;
   Socket socket_;
-  std::unique_ptr<ConnectionCount> count_;
-  std::string address_;
+  ConnectionCount count_;
   boost::beast::flat_buffer keys_;
   // As much as one read takes from the terminal: its line discipline hands over at most 4 KiB.
   std::array<char, 4096> screen_;

@@ -1,0 +1,307 @@
+#include "running_gateway.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/error.hpp>
+#include <cerrno>
+#include <stdexcept>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// A port no one listens on at the moment; the gateway binds it a moment later.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    throw std::runtime_error("no free port");
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::vector<char*> argvOf(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs the io context until done is set; every operation the tests start has a deadline.
+void runUntil(asio::io_context& io, const bool& done) {
+  io.restart();
+  while (!done && io.run_one() > 0) {
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> echoGame() {
+  return {"/bin/sh", "-c",
+          "echo ready; while read -r line; do [ \"$line\" = end ] && exit 0; "
+          "echo \"got $line\"; done"};
+}
+
+RunningGateway::RunningGateway(GatewaySetup setup) : port_(freePort()) {
+  std::vector<std::string> words{TRAPWALK_WEB_BIN, "--port", std::to_string(port_), "--page",
+                                 page_.path()};
+  words.insert(words.end(), setup.options.begin(), setup.options.end());
+  words.push_back("--");
+  words.insert(words.end(), setup.game.begin(), setup.game.end());
+  const std::vector<char*> argv = argvOf(words);
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(errors[1], STDERR_FILENO);
+    if (setup.open_files > 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.open_files),
+                         static_cast<rlim_t>(setup.open_files)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(errors[1]);
+  reader_ = std::thread([this, fd = errors[0]] { readLog(fd); });
+  EXPECT_TRUE(waitForLog("trapwalk-web: serving")) << "the gateway did not start:\n" << log();
+}
+
+RunningGateway::~RunningGateway() {
+  if (status_ < 0 && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+void RunningGateway::readLog(int fd) {
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const std::lock_guard<std::mutex> hold(log_lock_);
+    log_.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+}
+
+std::string RunningGateway::log() const {
+  const std::lock_guard<std::mutex> hold(log_lock_);
+  return log_;
+}
+
+bool RunningGateway::waitForLog(std::string_view text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int RunningGateway::stop() {
+  if (status_ >= 0) return status_;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int raw = 0;
+  while (::waitpid(pid_, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the gateway still ran 30 s after SIGTERM";
+      ::kill(pid_, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  if (reader_.joinable()) reader_.join();
+  return status_;
+}
+
+HttpReply httpGet(const RunningGateway& gateway, const std::string& target,
+                  const HeaderList& headers, const std::string& from) {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  HttpReply reply;
+  error_code error;
+  stream.socket().open(tcp::v4(), error);
+  if (!error) stream.socket().bind({asio::ip::make_address(from), 0}, error);
+  if (error) return reply;
+  http::request<http::empty_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, gateway.host());
+  for (const auto& [name, value] : headers) request.set(name, value);
+  http::response<http::string_body> response;
+  beast::flat_buffer buffer;
+  bool done = false;
+  stream.expires_after(std::chrono::seconds(3));
+  stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                     static_cast<unsigned short>(gateway.port())),
+                       [&](error_code e) {
+                         if (e) return void(done = true);
+                         http::async_write(stream, request, [&](error_code e, std::size_t) {
+                           if (e) return void(done = true);
+                           http::async_read(stream, buffer, response,
+                                            [&](error_code e, std::size_t) {
+                                              error = e;
+                                              done = true;
+                                            });
+                         });
+                       });
+  runUntil(io, done);
+  if (response.result_int() == 0 || (error && error != http::error::end_of_stream)) return reply;
+  reply.status = static_cast<int>(response.result_int());
+  for (const auto& field : response)
+    reply.headers[std::string(field.name_string())] = field.value();
+  reply.body = response.body();
+  return reply;
+}
+
+GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_) {
+  auto& lowest = beast::get_lowest_layer(ws_);
+  error_code error;
+  lowest.socket().open(tcp::v4(), error);
+  if (!error) lowest.socket().bind({asio::ip::make_address(options.from), 0}, error);
+  if (error) throw std::runtime_error("cannot bind " + options.from + ": " + error.message());
+  const std::string origin = options.origin.empty() ? gateway.origin() : options.origin;
+  ws_.set_option(websocket::stream_base::decorator(
+      [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+  websocket::response_type response;
+  bool done = false;
+  lowest.expires_after(std::chrono::seconds(10));
+  lowest.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                     static_cast<unsigned short>(gateway.port())),
+                       [&](error_code e) {
+                         if (e) return void(done = true);
+                         ws_.async_handshake(response, gateway.host(), "/game", [&](error_code e) {
+                           error = e;
+                           done = true;
+                         });
+                       });
+  runUntil(io_, done);
+  lowest.expires_never();
+  if (error || response.result_int() != 101) {
+    refusal_ = response.result_int() == 101 ? -1 : static_cast<int>(response.result_int());
+    if (refusal_ == 0) refusal_ = -1;
+    closed_ = true;
+    return;
+  }
+  ws_.binary(true);
+  if (options.send_size)
+    sendText("{\"cols\": " + std::to_string(options.cols) +
+             ", \"rows\": " + std::to_string(options.rows) + "}");
+}
+
+bool GameSocket::readOne(std::chrono::seconds limit) {
+  if (closed_) return false;
+  bool done = false;
+  error_code error;
+  beast::get_lowest_layer(ws_).expires_after(limit);
+  ws_.async_read(buffer_, [&](error_code e, std::size_t) {
+    error = e;
+    done = true;
+  });
+  runUntil(io_, done);
+  if (!error) {
+    output_ += beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    return true;
+  }
+  closed_ = true;
+  if (error == websocket::error::closed) {
+    closing_ = {ws_.reason().code, std::string(ws_.reason().reason.c_str())};
+  } else if (error != beast::error::timeout) {
+    closing_ = {1006, ""};
+  }
+  return false;
+}
+
+bool GameSocket::waitFor(std::string_view text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (output_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !readOne(left)) return false;
+  }
+  return true;
+}
+
+void GameSocket::sendKeys(std::string_view keys) {
+  ws_.binary(true);
+  error_code ignored;
+  ws_.write(asio::buffer(keys.data(), keys.size()), ignored);
+}
+
+void GameSocket::sendText(std::string_view text) {
+  ws_.text(true);
+  error_code ignored;
+  ws_.write(asio::buffer(text.data(), text.size()), ignored);
+  ws_.binary(true);
+}
+
+Closing GameSocket::closing(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!closed_) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    readOne(left);
+  }
+  return closing_;
+}
+
+void GameSocket::close(int code) {
+  bool done = false;
+  beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(10));
+  ws_.async_close(websocket::close_reason(static_cast<std::uint16_t>(code)),
+                  [&](error_code) { done = true; });
+  runUntil(io_, done);
+  closed_ = true;
+}
+
+BareConnection::BareConnection(const RunningGateway& gateway, const std::string& from)
+    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(static_cast<std::uint16_t>(gateway.port()));
+  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+    throw std::runtime_error("cannot connect from " + from);
+}
+
+BareConnection::~BareConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool BareConnection::closedByGateway() const {
+  pollfd ready{fd_, POLLIN | POLLRDHUP, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
