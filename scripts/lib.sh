@@ -44,8 +44,8 @@ GAME_PACKAGES=(cmake make g++ pkg-config nettle-dev zlib1g-dev libdeflate-dev li
 HAND_BUILD_PACKAGES=("${GAME_PACKAGES[@]}" libgtest-dev groff-base bash-completion libexpat1-dev
   python3)
 # Play in a browser: the gateway (web/gateway) is built on Boost.Beast and nlohmann/json, both
-# header-only.
-WEB_PACKAGES=(libboost-dev nlohmann-json3-dev)
+# header-only, and takes the socket systemd passes it with libsystemd.
+WEB_PACKAGES=(libboost-dev nlohmann-json3-dev libsystemd-dev)
 # clang and its runtime (sanitizers, libFuzzer) in step: one version, named in both.
 CLANG=clang++-14
 # The test command's: benchmarks, clang, for the package dpkg-shlibdeps (dpkg-dev), file and

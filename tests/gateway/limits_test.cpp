@@ -91,7 +91,9 @@ TEST(Options, DefaultsAndTheGameAfterTheSeparator) {
   const auto s = parseOptions({"--port", "9000", "--", "/bin/true", "--keys"}, "web");
   ASSERT_TRUE(s) << s.why();
   EXPECT_EQ(s->port, 9000);
-  EXPECT_EQ(s->origins, (std::vector<std::string>{"127.0.0.1:9000", "localhost:9000"}));
+  EXPECT_EQ(allowedHosts(*s, 9000), (std::set<std::string>{"127.0.0.1:9000", "localhost:9000"}));
+  EXPECT_EQ(allowedHosts(*s, 8123), (std::set<std::string>{"127.0.0.1:8123", "localhost:8123"}))
+      << "the port listened on, which systemd may have chosen";
   EXPECT_EQ(s->command, (std::vector<std::string>{"/bin/true", "--keys"}));
   EXPECT_EQ(s->page_folder, "web");
 }

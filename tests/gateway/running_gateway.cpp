@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,18 +32,43 @@ using boost::system::error_code;
 
 namespace {
 
-// A port no one listens on at the moment; the gateway binds it a moment later.
-int freePort() {
+// A socket listening on a free port of 127.0.0.1.
+int listeningSocket(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ::listen(fd, 4096) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size))
     throw std::runtime_error("no free port");
-  ::close(fd);
-  return ntohs(address.sin_port);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A port no one listens on at the moment; the gateway binds it a moment later.
+int freePort() {
+  int port = 0;
+  ::close(listeningSocket(port));
+  return port;
+}
+
+// "LISTEN_PID=" and the number, written without allocating: in the child, between fork and exec.
+void writeListenPid(char (&into)[32]) {
+  char digits[16];
+  int n = 0;
+  for (auto pid = static_cast<unsigned long>(::getpid()); n == 0 || pid > 0; pid /= 10)
+    digits[n++] = static_cast<char>('0' + pid % 10);
+  std::size_t at = 0;
+  for (const char* c = "LISTEN_PID="; *c != '\0'; ++c) into[at++] = *c;
+  while (n > 0) into[at++] = digits[--n];
+  into[at] = '\0';
+}
+
+// In the child: a network namespace of its own (in a user namespace, so that no privilege is
+// needed), with only a loopback device that is down.
+bool isolateNetwork() {
+  return ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
 }
 
 std::vector<char*> argvOf(const std::vector<std::string>& words) {
@@ -52,11 +78,59 @@ std::vector<char*> argvOf(const std::vector<std::string>& words) {
   return argv;
 }
 
+// Everything fd gives until its end; then closes it.
+std::string readAll(int fd) {
+  std::string all;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    all.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return all;
+}
+
 // Runs the io context until done is set; every operation the tests start has a deadline.
 void runUntil(asio::io_context& io, const bool& done) {
   io.restart();
   while (!done && io.run_one() > 0) {
   }
+}
+
+// The gateway started with these arguments: its standard error into errors, and, when passed is
+// a socket, that socket passed as systemd passes one.
+pid_t startGateway(const std::vector<std::string>& arguments, int passed, long open_files,
+                   bool own_network, int errors, int out = -1) {
+  std::vector<std::string> words{TRAPWALK_WEB_BIN};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const std::vector<char*> argv = argvOf(words);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    if (!entry.starts_with("LISTEN_")) environment.emplace_back(entry);
+  }
+  if (passed >= 0) environment.emplace_back("LISTEN_FDS=1");
+  std::vector<char*> envp = argvOf(environment);
+  char listen_pid[32] = "";
+  if (passed >= 0) envp.insert(envp.end() - 1, listen_pid);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::dup2(errors, STDERR_FILENO);
+  if (out >= 0) ::dup2(out, STDOUT_FILENO);
+  if (passed >= 0) {
+    if (passed == 3) ::fcntl(3, F_SETFD, 0);
+    ::dup2(passed, 3);
+    writeListenPid(listen_pid);
+  }
+  if (open_files > 0) {
+    const rlimit limit{static_cast<rlim_t>(open_files), static_cast<rlim_t>(open_files)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (own_network && !isolateNetwork()) ::_exit(126);
+  ::execve(argv[0], argv.data(), envp.data());
+  ::_exit(127);
 }
 
 }  // namespace
@@ -67,27 +141,50 @@ std::vector<std::string> echoGame() {
           "echo \"got $line\"; done"};
 }
 
-RunningGateway::RunningGateway(GatewaySetup setup) : port_(freePort()) {
-  std::vector<std::string> words{TRAPWALK_WEB_BIN, "--port", std::to_string(port_), "--page",
-                                 page_.path()};
-  words.insert(words.end(), setup.options.begin(), setup.options.end());
-  words.push_back("--");
-  words.insert(words.end(), setup.game.begin(), setup.game.end());
-  const std::vector<char*> argv = argvOf(words);
+bool canIsolateNetwork() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(isolateNetwork() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Finished runGateway(const std::vector<std::string>& arguments, int passed) {
+  int out[2], errors[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0)
+    throw std::runtime_error("no pipe");
+  const pid_t pid = startGateway(arguments, passed, 0, false, errors[1], out[1]);
+  ::close(out[1]);
+  ::close(errors[1]);
+  Finished finished;
+  // A gateway that does not end by itself ends here, and fails the test.
+  std::thread watch([pid, &finished] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int raw = 0;
+    while (::waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) ::kill(pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    finished.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  });
+  finished.out = readAll(out[0]);
+  finished.err = readAll(errors[0]);
+  watch.join();
+  return finished;
+}
+
+RunningGateway::RunningGateway(GatewaySetup setup) {
+  const int listening = setup.listen == Listen::Passed ? listeningSocket(port_) : -1;
+  if (listening < 0) port_ = freePort();
+  std::vector<std::string> arguments{"--port", std::to_string(port_), "--page", page_.path()};
+  arguments.insert(arguments.end(), setup.options.begin(), setup.options.end());
+  arguments.push_back("--");
+  arguments.insert(arguments.end(), setup.game.begin(), setup.game.end());
   int errors[2];
   if (::pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(errors[1], STDERR_FILENO);
-    if (setup.open_files > 0) {
-      const rlimit limit{static_cast<rlim_t>(setup.open_files),
-                         static_cast<rlim_t>(setup.open_files)};
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_ = startGateway(arguments, listening, setup.open_files, setup.own_network, errors[1]);
   ::close(errors[1]);
+  if (listening >= 0) ::close(listening);
   reader_ = std::thread([this, fd = errors[0]] { readLog(fd); });
   EXPECT_TRUE(waitForLog("trapwalk-web: serving")) << "the gateway did not start:\n" << log();
 }
@@ -204,9 +301,10 @@ GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_
                        });
   runUntil(io_, done);
   lowest.expires_never();
-  if (error || response.result_int() != 101) {
-    refusal_ = response.result_int() == 101 ? -1 : static_cast<int>(response.result_int());
-    if (refusal_ == 0) refusal_ = -1;
+  if (error) {
+    // A refusal answers with its status; a connection that failed has none.
+    refusal_ =
+        error == websocket::error::upgrade_declined ? static_cast<int>(response.result_int()) : -1;
     closed_ = true;
     return;
   }

@@ -23,11 +23,31 @@
 // it reads as "got LINE" until it reads "end".
 std::vector<std::string> echoGame();
 
+// How the gateway comes by its listening socket.
+enum class Listen {
+  Passed,  // made by the test and passed as systemd passes one (LISTEN_FDS)
+  Itself,  // bound by the gateway to --port
+};
+
 struct GatewaySetup {
   std::vector<std::string> options{};          // the gateway's own, before --
   std::vector<std::string> game = echoGame();  // after --
   long open_files = 0;                         // its RLIMIT_NOFILE; 0: the test's own
+  Listen listen = Listen::Passed;
+  bool own_network = false;  // run in a network namespace of its own, with no way out
 };
+
+// Whether this machine lets a test give a process a network namespace of its own.
+bool canIsolateNetwork();
+
+struct Finished {
+  int status = -1;  // 128 + N for signal N
+  std::string out, err;
+};
+
+// Runs the gateway with these arguments until it ends by itself (after --help, or a refusal of
+// its command line or its socket); passed, if not -1, is a socket passed as systemd passes one.
+Finished runGateway(const std::vector<std::string>& arguments, int passed = -1);
 
 class RunningGateway {
  public:
@@ -96,7 +116,7 @@ class GameSocket {
   GameSocket(const RunningGateway& gateway, Options options);
   explicit GameSocket(const RunningGateway& gateway) : GameSocket(gateway, Options{}) {}
 
-  // Whether the handshake succeeded; if not, the HTTP status of the refusal (0 if none came).
+  // Whether the handshake succeeded; if not, the HTTP status of the refusal (-1 if none came).
   bool opened() const { return refusal_ == 0; }
   int refusal() const { return refusal_; }
 

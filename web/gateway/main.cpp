@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kUsageError = 64;
 
-std::set<std::string> hostsOf(const Settings& settings) {
-  return {settings.origins.begin(), settings.origins.end()};
-}
-
 std::vector<std::string> gameEnvironment() {
   std::vector<std::string> env{"TERM=xterm-256color"};
   if (const char* dir = std::getenv("TRAPWALK_LEVEL_DIR"))
@@ -41,13 +37,18 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  auto page = Page::load(settings->page_folder, hostsOf(*settings));
+  const auto listener = openListener(settings->host, settings->port);
+  if (!listener) {
+    Server::log(listener.why());
+    return 1;
+  }
+  auto page = Page::load(settings->page_folder, allowedHosts(*settings, listener->port));
   if (!page) {
     Server::log("cannot read the page: " + page.why() +
                 " (npm ci in the page's folder installs xterm.js)");
     return 1;
   }
   Launch launch(settings->command, gameEnvironment());
-  Server server(std::move(*settings), std::move(*page), std::move(launch));
+  Server server(std::move(*settings), std::move(*page), std::move(launch), *listener);
   return server.serve();
 }

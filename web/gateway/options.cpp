@@ -12,13 +12,14 @@ const char* const kUsage =
     "Serves trapwalk's page for play in a web browser, and gives every WebSocket a game of key\n"
     "play on a pseudo-terminal of its own. GAME (found on PATH unless it holds a slash) runs in\n"
     "the working directory with TERM=xterm-256color; it is meant to be \"trapwalk --keys\" with\n"
-    "its own limits. Stops on SIGTERM, SIGINT or SIGHUP, ending every game first.\n"
+    "its own limits. Stops on SIGTERM, SIGINT or SIGHUP, ending every game first. Serves on\n"
+    "the socket systemd passes it, if any (socket activation), else on --host and --port.\n"
     "\n"
     "  --host ADDRESS            address to listen on (127.0.0.1)\n"
     "  --port PORT               port (8080)\n"
     "  --origin HOST:PORT        a host the page is reached under, exactly as the browser's\n"
     "                            address bar has it (repeatable; 127.0.0.1:PORT and\n"
-    "                            localhost:PORT unless given)\n"
+    "                            localhost:PORT unless given, PORT the one listened on)\n"
     "  --page DIR                the page's folder, with node_modules installed\n"
     "  --max-games N             games at once (4000)\n"
     "  --max-per-address N       games at once from one client address (16)\n"
@@ -128,8 +129,10 @@ Result<Settings> parseOptions(const std::vector<std::string>& args, std::string 
   if (!game) return Failure{game.why()};
   s.command.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   s.command.front() = *game;
-  if (s.origins.empty()) {
-    s.origins = {"127.0.0.1:" + std::to_string(s.port), "localhost:" + std::to_string(s.port)};
-  }
   return s;
+}
+
+std::set<std::string> allowedHosts(const Settings& settings, int port) {
+  if (!settings.origins.empty()) return {settings.origins.begin(), settings.origins.end()};
+  return {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -149,6 +150,9 @@ void PtyGame::start(asio::io_context& io, asio::thread_pool& spawner, const Laun
     pid_t pid = -1;
     const int status = spawnOn(launch, terminal->name, pid);
     asio::post(io, [&io, &launch, terminal, started, status, pid] {
+      // The game holds its terminal now: its node is made inaccessible, so that no other
+      // process of the same user (another player's game) may open it by name.
+      ::fchmod(terminal->slave, 0);
       ::close(terminal->slave);
       terminal->slave = -1;
       if (status != 0) {

@@ -23,8 +23,6 @@ namespace {
 constexpr std::chrono::seconds kStopTime{10};
 // How often refusals are summed up in the log, at most.
 constexpr std::chrono::seconds kRefusalLogEvery{60};
-// Connections waiting to be accepted: a burst of players.
-constexpr int kBacklog = 4096;
 // How long a failed accept waits before the next.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
@@ -42,12 +40,16 @@ AdmissionLimits limitsWithin(const Settings& settings) {
 
 }  // namespace
 
-Server::Server(Settings settings, Page page, Launch launch)
+Server::Server(Settings settings, Page page, Launch launch, const Listener& listener)
     : settings_(std::move(settings)),
       page_(std::move(page)),
       launch_(std::move(launch)),
       limits_(limitsWithin(settings_)),
-      admission_(limits_) {}
+      admission_(limits_),
+      where_(listener.host + ":" + std::to_string(listener.port)) {
+  error_code ignored;
+  acceptor_.assign(listener.family == AF_INET6 ? tcp::v6() : tcp::v4(), listener.fd, ignored);
+}
 
 void Server::log(const std::string& line) {
   // One write per line, so that lines from a stop and a game's end never interleave.
@@ -57,33 +59,14 @@ void Server::log(const std::string& line) {
 }
 
 int Server::serve() {
-  const auto& s = settings_;
   if (limits_.max_games < 1) {
     log("the limit of open files leaves no room for games; raise it (ulimit -n)");
     return 1;
   }
-  error_code error;
-  tcp::endpoint endpoint;
-  auto address = asio::ip::make_address(s.host, error);
-  if (!error) {
-    endpoint = {address, static_cast<unsigned short>(s.port)};
-  } else {
-    tcp::resolver resolver(io_);
-    auto found = resolver.resolve(s.host, std::to_string(s.port), error);
-    if (!error && !found.empty()) endpoint = *found.begin();
-  }
-  if (!error) acceptor_.open(endpoint.protocol(), error);
-  if (!error) acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
-  if (!error) acceptor_.bind(endpoint, error);
-  if (!error) acceptor_.listen(kBacklog, error);
-  if (error) {
-    log("cannot listen on " + s.host + ":" + std::to_string(s.port) + ": " + error.message());
-    return 1;
-  }
-  log("serving the page and games on http://" + s.host + ":" + std::to_string(s.port) +
-      "/ (at most " + std::to_string(limits_.max_games) + " games, " +
-      std::to_string(limits_.max_per_address) + " per address; " +
-      std::to_string(limits_.max_connections) + " connections, by the limit of open files)");
+  log("serving the page and games on http://" + where_ + "/ (at most " +
+      std::to_string(limits_.max_games) + " games, " + std::to_string(limits_.max_per_address) +
+      " per address; " + std::to_string(limits_.max_connections) +
+      " connections, by the limit of open files)");
   ::signal(SIGPIPE, SIG_IGN);
   signals_.add(SIGTERM);
   signals_.add(SIGINT);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "admission.hpp"
+#include "listener.hpp"
 #include "options.hpp"
 #include "page.hpp"
 #include "pty_game.hpp"
@@ -20,7 +21,8 @@ class Session;
 
 class Server {
  public:
-  Server(Settings settings, Page page, Launch launch);
+  // Serves on listener's socket, which it takes over.
+  Server(Settings settings, Page page, Launch launch, const Listener& listener);
 
   // Serves until SIGTERM, SIGINT or SIGHUP; then ends every game. Returns the exit status.
   int serve();
@@ -52,6 +54,7 @@ class Server {
   Launch launch_;
   AdmissionLimits limits_;
   Admission admission_;
+  std::string where_;  // host:port, for the log
   boost::asio::io_context io_{1};
   // Two at a time: a start waits for the child, it does not work; more threads would only cost
   // memory.
