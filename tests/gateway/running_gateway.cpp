@@ -284,6 +284,8 @@ GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_
   lowest.socket().open(tcp::v4(), error);
   if (!error) lowest.socket().bind({asio::ip::make_address(options.from), 0}, error);
   if (error) throw std::runtime_error("cannot bind " + options.from + ": " + error.message());
+  if (options.receive_buffer > 0)
+    lowest.socket().set_option(asio::socket_base::receive_buffer_size(options.receive_buffer));
   const std::string origin = options.origin.empty() ? gateway.origin() : options.origin;
   ws_.set_option(websocket::stream_base::decorator(
       [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
@@ -309,9 +311,15 @@ GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_
     return;
   }
   ws_.binary(true);
+  ws_.auto_fragment(options.frame_bytes > 0);
+  if (options.frame_bytes > 0) ws_.write_buffer_bytes(options.frame_bytes);
   if (options.send_size)
     sendText("{\"cols\": " + std::to_string(options.cols) +
              ", \"rows\": " + std::to_string(options.rows) + "}");
+}
+
+std::ostream& operator<<(std::ostream& out, const Closing& closing) {
+  return out << closing.code << " '" << closing.reason << "'";
 }
 
 bool GameSocket::readOne(std::chrono::seconds limit) {
@@ -330,7 +338,8 @@ bool GameSocket::readOne(std::chrono::seconds limit) {
     return true;
   }
   closed_ = true;
-  if (error == websocket::error::closed) {
+  // A closing frame read counts, even when the answer to it can no longer be sent.
+  if (error == websocket::error::closed || ws_.reason().code != websocket::close_code::none) {
     closing_ = {ws_.reason().code, std::string(ws_.reason().reason.c_str())};
   } else if (error != beast::error::timeout) {
     closing_ = {1006, ""};
@@ -379,6 +388,32 @@ void GameSocket::close(int code) {
                   [&](error_code) { done = true; });
   runUntil(io_, done);
   closed_ = true;
+}
+
+void GameSocket::drop() {
+  error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+  closed_ = true;
+}
+
+Exchange exchangeBytes(const RunningGateway& gateway, std::string_view bytes,
+                       std::chrono::milliseconds quiet) {
+  const BareConnection connection(gateway, "127.0.0.1");
+  Exchange exchange;
+  if (::send(connection.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(bytes.size()))
+    return exchange;
+  for (;;) {
+    pollfd ready{connection.fd(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(quiet.count())) != 1) return exchange;
+    char chunk[4096];
+    const ssize_t got = ::recv(connection.fd(), chunk, sizeof chunk, 0);
+    if (got <= 0) {
+      exchange.closed = true;
+      return exchange;
+    }
+    exchange.received.append(chunk, static_cast<std::size_t>(got));
+  }
 }
 
 BareConnection::BareConnection(const RunningGateway& gateway, const std::string& from)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -102,6 +103,7 @@ struct Closing {
   std::string reason;
   bool operator==(const Closing&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const Closing& closing);
 
 // A game's socket as the page holds it: opened from `from` with the page's origin unless told
 // another, then the terminal's size, then keys; everything the game writes is collected.
@@ -112,6 +114,8 @@ class GameSocket {
     std::string origin{};  // empty: the gateway's own
     int cols = 80, rows = 24;
     bool send_size = true;
+    int receive_buffer = 0;       // bytes of the socket's receive buffer; 0: the kernel's own
+    std::size_t frame_bytes = 0;  // a message split into frames of this size; 0: one frame
   };
   GameSocket(const RunningGateway& gateway, Options options);
   explicit GameSocket(const RunningGateway& gateway) : GameSocket(gateway, Options{}) {}
@@ -129,6 +133,8 @@ class GameSocket {
   Closing closing(std::chrono::seconds limit = std::chrono::seconds(15));
   // Closes it from the page's side with code and waits for the gateway's answer.
   void close(int code);
+  // Drops the connection without a closing handshake, as a page that vanishes does.
+  void drop();
 
  private:
   bool readOne(std::chrono::seconds limit);
@@ -141,6 +147,15 @@ class GameSocket {
   bool closed_ = false;
   Closing closing_;
 };
+
+// What a client sending these raw bytes on a new connection reads back: everything until the
+// gateway closes the connection, or until it has been silent for `quiet`.
+struct Exchange {
+  std::string received;
+  bool closed = false;  // the gateway closed the connection
+};
+Exchange exchangeBytes(const RunningGateway& gateway, std::string_view bytes,
+                       std::chrono::milliseconds quiet = std::chrono::milliseconds(1500));
 
 // A bare TCP connection to the gateway from `from`, which sends nothing: what a client that
 // only holds connections opens. Closed when it goes.

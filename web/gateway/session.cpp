@@ -39,7 +39,9 @@ Session::Session(Server& server, beast::tcp_stream stream, ConnectionCount count
     : server_(server),
       socket_(gateway::PlayerStream(std::move(stream))),
       count_(std::move(count)),
-      keys_(kMaxMessage),
+      // Room beyond the largest message, so that a message split into frames meets the size
+      // limit (1009) before the buffer's own, which would close the socket without a word.
+      keys_(2 * kMaxMessage),
       timer_(server.io()),
       ending_{websocket::close_code::normal, "the game ended"} {}
 
