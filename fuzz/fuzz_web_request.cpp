@@ -2,45 +2,20 @@
 // as Beast parses it, answered from the page; and any bytes as a text message, read as a size.
 // An answer is a file or a refusal with its headers, or the go-ahead only for the game's path from
 // the page's own origin; a size is always within the terminal's bounds.
-#include <unistd.h>
-
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 
 #include "fuzz_check.hpp"
+#include "fuzz_page.hpp"
 #include "http_connection.hpp"
-#include "page.hpp"
 #include "size_message.hpp"
 
 namespace http = boost::beast::http;
 
 namespace {
-
-const char* const kFiles[] = {"index.html",
-                              "trapwalk.js",
-                              "trapwalk.css",
-                              "favicon.svg",
-                              "node_modules/@xterm/xterm/lib/xterm.js",
-                              "node_modules/@xterm/xterm/css/xterm.css",
-                              "node_modules/@xterm/addon-fit/lib/addon-fit.js"};
-
-Page makePage() {
-  const auto root =
-      std::filesystem::temp_directory_path() / ("fuzz-page-" + std::to_string(::getpid()));
-  for (const char* name : kFiles) {
-    std::filesystem::create_directories((root / name).parent_path());
-    std::ofstream(root / name) << name;
-  }
-  auto page = Page::load(root.string(), {"127.0.0.1:8080", "localhost:8080"});
-  std::filesystem::remove_all(root);
-  check(static_cast<bool>(page), "the page loads");
-  return std::move(*page);
-}
 
 void answer(const Page& page, const http::request<http::empty_body>& request) {
   const Request described = describeRequest(request);
@@ -62,7 +37,7 @@ void answer(const Page& page, const http::request<http::empty_body>& request) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Page page = makePage();
+  static const Page page = makePage({"127.0.0.1:8080", "localhost:8080"});
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (const auto terminal = parseSize(bytes)) {
     check(terminal->cols >= 1 && terminal->cols <= kMaxCols, "cols in bounds");

@@ -98,6 +98,70 @@ TEST(Options, DefaultsAndTheGameAfterTheSeparator) {
   EXPECT_EQ(s->page_folder, "web");
 }
 
+// Every number at its documented bounds and one past each: the bounds taken, the others refused
+// with the range in the message.
+TEST(Options, EachNumberAtAndJustPastItsBounds) {
+  struct Bounds {
+    const char* option;
+    int Settings::*field;
+    int low, high;
+  };
+  const Bounds options[] = {
+      {"--port", &Settings::port, 1, 65535},
+      {"--max-games", &Settings::max_games, 1, 100000},
+      {"--max-per-address", &Settings::max_per_address, 1, 100000},
+      {"--idle-timeout", &Settings::idle_seconds, 1, 86400},
+      {"--run-time", &Settings::run_seconds, 1, 604800},
+  };
+  for (const auto& [option, field, low, high] : options) {
+    for (int taken : {low, high}) {
+      const auto s = parseOptions({option, std::to_string(taken), "--", "/bin/true"}, "web");
+      ASSERT_TRUE(s) << option << " " << taken << ": " << s.why();
+      EXPECT_EQ((*s).*field, taken) << option;
+    }
+    const std::string range = std::string(option) + " wants a whole number from " +
+                              std::to_string(low) + " to " + std::to_string(high) + ", not '";
+    for (int refused : {low - 1, high + 1}) {
+      const auto s = parseOptions({option, std::to_string(refused), "--", "/bin/true"}, "web");
+      ASSERT_FALSE(s) << option << " " << refused;
+      EXPECT_EQ(s.why(), range + std::to_string(refused) + "'");
+    }
+    for (const char* wrong : {"", " 1", "1 ", "+1", "1.0", "0x10", "1e3", "-0", "99999999999"}) {
+      const auto s = parseOptions({option, wrong, "--", "/bin/true"}, "web");
+      ASSERT_FALSE(s) << option << " '" << wrong << "'";
+      EXPECT_EQ(s.why(), range + wrong + "'");
+    }
+  }
+}
+
+TEST(Options, AnOriginIsOneHostAndPortOfAtMost255Bytes) {
+  const std::string longest = std::string(250, 'a') + ":8080";
+  for (const std::string& taken : {longest, std::string("games.example.org"),
+                                   std::string("[::1]:8080"), std::string("localhost:8080")}) {
+    const auto s = parseOptions({"--origin", taken, "--", "/bin/true"}, "web");
+    ASSERT_TRUE(s) << taken << ": " << s.why();
+    EXPECT_EQ(s->origins, std::vector<std::string>{taken});
+  }
+  for (const std::string& refused :
+       {longest + "0", std::string(""), std::string("http://localhost:8080"),
+        std::string("user@localhost:8080"), std::string("localhost:8080/"),
+        std::string("localhost:8080?x"), std::string("localhost:8080#x"),
+        std::string("local host:8080")}) {
+    const auto s = parseOptions({"--origin", refused, "--", "/bin/true"}, "web");
+    ASSERT_FALSE(s) << refused;
+    EXPECT_EQ(s.why(), "--origin wants HOST:PORT, not '" + refused + "'");
+  }
+  for (const char* control : {"localhost:8080\r\nX: y", "localhost\t:8080"}) {
+    const auto s = parseOptions({"--origin", control, "--", "/bin/true"}, "web");
+    ASSERT_FALSE(s) << control;
+    EXPECT_EQ(s.why().find_first_of("\r\n\t"), std::string::npos) << s.why();
+  }
+  const auto two = parseOptions(
+      {"--origin", "a.example:1", "--origin", "b.example:2", "--", "/bin/true"}, "web");
+  ASSERT_TRUE(two) << two.why();
+  EXPECT_EQ(allowedHosts(*two, 8080), (std::set<std::string>{"a.example:1", "b.example:2"}));
+}
+
 TEST(Options, WrongCommandLinesSayWhat) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--port", "0", "--", "/bin/true"}, "--port wants a whole number from 1 to 65535, not '0'"},
@@ -109,6 +173,9 @@ TEST(Options, WrongCommandLinesSayWhat) {
       {{"--port", "9000"}, "no game: put it after --"},
       {{"--"}, "no game after --"},
       {{"--", "/no/such/game"}, "no game at '/no/such/game'"},
+      {{"--colour\nx", "--", "/bin/true"}, "unknown option '--colour\\x0ax'"},
+      {{"--port", "8\r\x7f", "--", "/bin/true"},
+       "--port wants a whole number from 1 to 65535, not '8\\x0d\\x7f'"},
   };
   for (const auto& [args, why] : cases) {
     const auto s = parseOptions(args, "web");

@@ -16,22 +16,39 @@ const char* const kUsage =
     "the socket systemd passes it, if any (socket activation), else on --host and --port.\n"
     "\n"
     "  --host ADDRESS            address to listen on (127.0.0.1)\n"
-    "  --port PORT               port (8080)\n"
+    "  --port PORT               port, 1 to 65535 (8080)\n"
     "  --origin HOST:PORT        a host the page is reached under, exactly as the browser's\n"
-    "                            address bar has it (repeatable; 127.0.0.1:PORT and\n"
-    "                            localhost:PORT unless given, PORT the one listened on)\n"
+    "                            address bar has it, at most 255 bytes (repeatable;\n"
+    "                            127.0.0.1:PORT and localhost:PORT unless given, PORT the one\n"
+    "                            listened on)\n"
     "  --page DIR                the page's folder, with node_modules installed\n"
-    "  --max-games N             games at once (4000)\n"
-    "  --max-per-address N       games at once from one client address (16)\n"
+    "  --max-games N             games at once, 1 to 100000 (4000)\n"
+    "  --max-per-address N       games at once from one client address, 1 to 100000 (16)\n"
     "  --idle-timeout SECONDS    a page that takes none of its game's output for this long\n"
-    "                            loses the game (300)\n"
-    "  --run-time SECONDS        no game lasts longer, whatever it does (7260): a backstop for\n"
-    "                            the game's own --run-time\n"
+    "                            loses the game, 1 to 86400 (300)\n"
+    "  --run-time SECONDS        no game lasts longer, whatever it does, 1 to 604800 (7260): a\n"
+    "                            backstop for the game's own --run-time\n"
     "  --help                    this text\n"
     "\n"
     "Exit status: 0 after a stop, 1 when it cannot serve, 64 for a wrong command line.\n";
 
 namespace {
+
+// Text from the command line as a message quotes it: in single quotes, a control byte written as
+// \xNN, so that the message stays one line.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+      continue;
+    }
+    const char* const hex = "0123456789abcdef";
+    out += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+  }
+  return out + "'";
+}
 
 Result<int> whole(const std::string& option, const std::string& text, int low, int high) {
   const bool digits = !text.empty() && text.size() <= 9 &&
@@ -39,14 +56,14 @@ Result<int> whole(const std::string& option, const std::string& text, int low, i
   const long value = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
   if (value < low || value > high)
     return Failure{option + " wants a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", not '" + text + "'"};
+                   std::to_string(high) + ", not " + quoted(text)};
   return static_cast<int>(value);
 }
 
 Result<std::string> hostPort(const std::string& text) {
   const bool bad = text.empty() || text.size() > 255 ||
                    text.find_first_of(" \t\r\n\v\f/@?#") != std::string::npos;
-  if (bad) return Failure{"--origin wants HOST:PORT, not '" + text + "'"};
+  if (bad) return Failure{"--origin wants HOST:PORT, not " + quoted(text)};
   return text;
 }
 
@@ -69,7 +86,7 @@ Result<std::string> findGame(const std::string& name) {
     }
   }
   if (found.empty() || ::access(found.c_str(), X_OK) != 0)
-    return Failure{"no game at '" + name + "'"};
+    return Failure{"no game at " + quoted(name)};
   return std::filesystem::absolute(found).string();
 }
 
@@ -119,7 +136,7 @@ Result<Settings> parseOptions(const std::vector<std::string>& args, std::string 
       return s;
     }
     const auto setter = takes_value.find(arg);
-    if (setter == takes_value.end()) return Failure{"unknown option '" + arg + "'"};
+    if (setter == takes_value.end()) return Failure{"unknown option " + quoted(arg)};
     if (++at == args.size() || args[at] == "--") return Failure{arg + " wants a value"};
     if (auto why = setter->second(args[at])) return Failure{*why};
   }
