@@ -74,6 +74,99 @@ TEST(PageAnswer, HostOriginAndPathDecide) {
   }
 }
 
+// Values a careless comparison lets through: a prefix or a suffix of an allowed value, another
+// case, a trailing dot, user info, a path. Each must be refused, and the allowed ones beside them
+// must not.
+TEST(PageAnswer, NearMissesOfAnAllowedHostAreForeign) {
+  const Page page = loadedPage();
+  for (const char* host : {"127.0.0.1:80800",
+                           "127.0.0.1:808",
+                           "127.0.0.1:8080 ",
+                           " 127.0.0.1:8080",
+                           "127.0.0.1",
+                           "127.0.0.1:",
+                           "127.0.0.10:8080",
+                           "127.0.0.1.nip.io:8080",
+                           "evil.127.0.0.1:8080",
+                           "x127.0.0.1:8080",
+                           "127.0.0.1:8080.evil.example",
+                           "127.0.0.1:8080@evil.example",
+                           "user@127.0.0.1:8080",
+                           "LOCALHOST:8080",
+                           "Localhost:8080",
+                           "localhost.:8080",
+                           "localhost:08080",
+                           "localhost:+8080",
+                           "[::1]:8080",
+                           "localhost",
+                           "",
+                           "127.0.0.1:8080/"}) {
+    const Response* answer = page.answer({"GET", "/", {host}, {}, false});
+    ASSERT_NE(answer, nullptr) << host;
+    EXPECT_EQ(answer->status, 403u) << "Host: '" << host << "'";
+    const std::string origin = std::string("http://") + host;
+    const Response* game = page.answer({"GET", "/game", {host}, {origin}, true});
+    ASSERT_NE(game, nullptr) << host;
+    EXPECT_EQ(game->status, 403u) << "a game under Host: '" << host << "'";
+  }
+  for (const char* host : {"127.0.0.1:8080", "localhost:8080"}) {
+    const Response* answer = page.answer({"GET", "/", {host}, {}, false});
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->status, 200u) << host;
+  }
+}
+
+TEST(PageAnswer, NearMissesOfThePagesOwnOriginOpenNoGame) {
+  const Page page = loadedPage();
+  for (const char* origin : {"http://127.0.0.1:80800",
+                             "http://127.0.0.1:808",
+                             "http://127.0.0.1",
+                             "http://127.0.0.10:8080",
+                             "http://127.0.0.1:8080.evil.example",
+                             "http://evil.127.0.0.1:8080",
+                             "http://user@127.0.0.1:8080",
+                             "http://user:pw@127.0.0.1:8080",
+                             "HTTP://127.0.0.1:8080",
+                             "Http://127.0.0.1:8080",
+                             "http://127.0.0.1.:8080",
+                             "http://127.0.0.1:8080/",
+                             "http://127.0.0.1:8080/game",
+                             "http://127.0.0.1:8080 ",
+                             "ws://127.0.0.1:8080",
+                             "wss://127.0.0.1:8080",
+                             "file://127.0.0.1:8080",
+                             "httpx://127.0.0.1:8080",
+                             "http:/127.0.0.1:8080",
+                             "http//127.0.0.1:8080",
+                             "//127.0.0.1:8080",
+                             "127.0.0.1:8080",
+                             "https://127.0.0.1:8080.",
+                             "null",
+                             ""}) {
+    const Response* answer = page.answer({"GET", "/game", {"127.0.0.1:8080"}, {origin}, true});
+    ASSERT_NE(answer, nullptr) << "Origin: '" << origin << "' opened a game";
+    EXPECT_EQ(answer->status, 403u) << "Origin: '" << origin << "'";
+  }
+  for (const char* origin : {"http://127.0.0.1:8080", "https://127.0.0.1:8080"})
+    EXPECT_EQ(page.answer({"GET", "/game", {"127.0.0.1:8080"}, {origin}, true}), nullptr) << origin;
+}
+
+TEST(PageAnswer, AHostNamedWithoutAPortIsAllowedOnlyWithout) {
+  const PageFolder folder;
+  const auto page = Page::load(folder.path(), {"games.example.org"});
+  ASSERT_TRUE(page) << page.why();
+  const auto status = [&](const char* host, const char* origin) -> unsigned {
+    const Response* answer = page->answer({"GET", "/game", {host}, {origin}, true});
+    return answer == nullptr ? 101 : answer->status;
+  };
+  EXPECT_EQ(status("games.example.org", "https://games.example.org"), 101u);
+  EXPECT_EQ(status("games.example.org:443", "https://games.example.org:443"), 403u);
+  EXPECT_EQ(status("games.example.org", "https://games.example.org:443"), 403u);
+  EXPECT_EQ(status("games.example.org.", "https://games.example.org."), 403u);
+  EXPECT_EQ(status("games.example", "https://games.example"), 403u);
+  EXPECT_EQ(status("www.games.example.org", "https://www.games.example.org"), 403u);
+}
+
 TEST(PageAnswer, EveryAnswerCarriesTheSecurityHeaders) {
   const Page page = loadedPage();
   for (const char* target : {"/", "/xterm/xterm.css", "/nothing"}) {
