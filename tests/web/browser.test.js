@@ -160,6 +160,24 @@ describe('the page in a browser', () => {
     assert.deepEqual(await h.gamesLeftAfter(server, 10000), []);
   });
 
+  it('served over https, the page opens its socket with wss, on the host and port it came from', LIMIT, async () => {
+    for (const origin of ['https://games.example:8443', 'https://games.example']) {
+      const page = await browser.newPage();
+      pages.push(page);
+      // The page's files as the server has them, under an https address that no network reaches.
+      await page.route(`${origin}/**`, async (route) => {
+        const { pathname } = new URL(route.request().url());
+        await route.fulfill({ response: await route.fetch({ url: new URL(pathname, server.url).href }) });
+      });
+      const sockets = [];
+      page.on('websocket', (ws) => sockets.push(ws.url()));
+      await page.goto(`${origin}/`);
+      await page.click('#play');
+      await page.waitForFunction(() => !document.getElementById('play').hidden);
+      assert.deepEqual(sockets, [`${origin.replace('https:', 'wss:')}/game`]);
+    }
+  });
+
   it('a lost server is told apart from a game that ended, and a full one says why', LIMIT, async () => {
     const own = await h.startServer(['--max-games', '1']);
     const { page } = await openPage(own);
