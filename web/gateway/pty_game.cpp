@@ -1,12 +1,9 @@
 #include "pty_game.hpp"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,12 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "result.hpp"
+
 namespace asio = boost::asio;
 
 namespace {
-
-// Signals the gateway ignores or catches: a game starts with them as a fresh program does.
-constexpr std::array kFreshSignals{SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD};
 
 void setSize(int fd, TerminalSize size) {
   winsize ws{};
@@ -64,66 +60,32 @@ struct Terminal {
   }
 };
 
-// Everything the child needs, in memory it shares with the waiting parent until it runs the game.
-struct ChildPlan {
-  const Launch* launch;
-  const char* terminal;
-  int error;  // set by a child that could not run the game
-};
-
-// The child, between clone and exec: system calls only, so that nothing in it touches the state
-// of the gateway whose memory it shares (no allocation, no locks, no sanitizer bookkeeping).
-// First it leaves the gateway's descriptor table, keeping standard input, output and error
-// (the log) and copying nothing else; then it leads a session of its own, whose controlling
-// terminal the terminal becomes when opened; then fresh signal dispositions, none blocked.
-[[gnu::no_sanitize_address]] int runGame(void* argument) {
-  auto* plan = static_cast<ChildPlan*>(argument);
-  long fd = -1;
-  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE) == 0 && ::syscall(SYS_setsid) >= 0 &&
-      (fd = ::syscall(SYS_openat, AT_FDCWD, plan->terminal, O_RDWR)) >= 0 &&
-      ::syscall(SYS_dup2, fd, 0) == 0 && ::syscall(SYS_dup2, fd, 1) == 1 &&
-      (fd <= STDERR_FILENO || ::syscall(SYS_close, fd) == 0)) {
-    // The kernel's own sigaction: a handler, flags, a restorer and a mask of 64 signals.
-    const struct {
-      void (*handler)(int);
-      unsigned long flags;
-      void (*restorer)();
-      unsigned long mask;
-    } fresh{SIG_DFL, 0, nullptr, 0};
-    for (int number : kFreshSignals)
-      ::syscall(SYS_rt_sigaction, number, &fresh, nullptr, sizeof fresh.mask);
-    const unsigned long none = 0;
-    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
-    ::syscall(SYS_execve, plan->launch->path(), plan->launch->argv(), plan->launch->envp());
-  }
-  plan->error = errno;
-  ::syscall(SYS_exit, 127);
-  return 127;
-}
-
-// Starts the game on the terminal named; 0, or the error that kept it from running. Not
-// posix_spawn: its child copies the gateway's whole descriptor table and then closes every one
-// of them, thousands with thousands of players: 2 to 3 ms of processor time more for each game
-// started while 3,000 pages are open. This child shares the table (CLONE_FILES) until close_range
-// gives it one of its own holding only the first three. CLONE_VFORK: the thread waits until the
-// child runs the game.
-int spawnOn(const Launch& launch, const std::string& terminal, pid_t& pid) {
-  constexpr std::size_t kStack = 64 * 1024;
-  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return errno;
-  ChildPlan plan{&launch, terminal.c_str(), 0};
-  // No signal may reach the child while it still runs on the gateway's memory with its handlers.
-  sigset_t all, before;
+// Starts the game on the terminal named; its process id, or why not. The child leads a session
+// of its own (POSIX_SPAWN_SETSID), so the terminal, opened after that, becomes its controlling
+// terminal; it keeps standard error (the log) and nothing else of its parent's; every signal is
+// as a fresh program has it.
+Result<pid_t> spawnOn(const Launch& launch, const std::string& terminal) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
   sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  pid = ::clone(runGame, static_cast<char*>(stack) + kStack,
-                CLONE_VM | CLONE_VFORK | CLONE_FILES | SIGCHLD, &plan);
-  const int error = pid < 0 ? errno : plan.error;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::munmap(stack, kStack);
-  if (pid > 0 && error != 0) ::waitpid(pid, nullptr, 0);
-  return error;
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int error =
+      ::posix_spawnp(&pid, launch.path(), &actions, &attributes, launch.argv(), launch.envp());
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Failure{failed(launch.path(), error)};
+  return pid;
 }
 
 }  // namespace
@@ -138,38 +100,38 @@ Launch::Launch(std::vector<std::string> command, std::vector<std::string> enviro
   envp_.push_back(nullptr);
 }
 
-void PtyGame::start(asio::io_context& io, asio::thread_pool& spawner, const Launch& launch,
-                    TerminalSize size, Started started) {
+void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch, TerminalSize size,
+                    Started started) {
   auto terminal = std::make_shared<Terminal>(size);
   if (!terminal->why.empty()) {
     terminal->closeAll();
     asio::post(io, [started, why = terminal->why] { started(nullptr, why); });
     return;
   }
-  asio::post(spawner, [&io, &launch, terminal, started = std::move(started)] {
-    pid_t pid = -1;
-    const int status = spawnOn(launch, terminal->name, pid);
-    asio::post(io, [&io, &launch, terminal, started, status, pid] {
-      // The game holds its terminal now: its node is made inaccessible, so that no other
-      // process of the same user (another player's game) may open it by name.
-      ::fchmod(terminal->slave, 0);
+  spawner.post([&io, terminal, &launch, started = std::move(started)] {
+    auto pid = spawnOn(launch, terminal->name);
+    // The game holds its terminal now (posix_spawn returns once the child runs the game): its
+    // node is made inaccessible, so that no other process of the same user, another player's
+    // game, may open it by name.
+    if (pid) ::chmod(terminal->name.c_str(), 0);
+    asio::post(io, [&io, terminal, started, pid = std::move(pid)] {
       ::close(terminal->slave);
       terminal->slave = -1;
-      if (status != 0) {
+      if (!pid) {
         terminal->closeAll();
-        return started(nullptr, failed(launch.path(), status));
+        return started(nullptr, pid.why());
       }
-      const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
       if (pidfd < 0) {
         // Without a handle, it could not be told apart from another process later given its id;
         // waited for here, it is gone at once.
         const std::string why = failed("pidfd_open", errno);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, nullptr, 0);
         terminal->closeAll();
         return started(nullptr, why);
       }
-      started(std::make_unique<PtyGame>(io, pid, terminal->master, pidfd), "");
+      started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd), "");
     });
   });
 }

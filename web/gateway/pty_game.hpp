@@ -9,7 +9,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "size_message.hpp"
+#include "spawner.hpp"
 
 // What every game is started with: its path, arguments and environment.
 class Launch {
@@ -42,8 +42,8 @@ class PtyGame {
   // Starts the game on a new terminal of the given size. The slow part, which waits until the
   // child runs the game, happens on spawner, so that the gateway's thread serves on meanwhile;
   // started is called on io.
-  static void start(boost::asio::io_context& io, boost::asio::thread_pool& spawner,
-                    const Launch& launch, TerminalSize size, Started started);
+  static void start(boost::asio::io_context& io, Spawner& spawner, const Launch& launch,
+                    TerminalSize size, Started started);
 
   PtyGame(boost::asio::io_context& io, pid_t pid, int master, int pidfd);
   ~PtyGame();

@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <set>
 #include <string>
@@ -30,7 +29,7 @@ class Server {
   static void log(const std::string& line);
 
   boost::asio::io_context& io() { return io_; }
-  boost::asio::thread_pool& spawner() { return spawner_; }
+  Spawner& spawner() { return spawner_; }
   const Launch& launch() const { return launch_; }
   const Page& page() const { return page_; }
   const Settings& settings() const { return settings_; }
@@ -58,7 +57,7 @@ class Server {
   boost::asio::io_context io_{1};
   // Two at a time: a start waits for the child, it does not work; more threads would only cost
   // memory.
-  boost::asio::thread_pool spawner_{2};
+  Spawner spawner_{io_, 2};
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_};
   boost::asio::steady_timer watch_{io_};
