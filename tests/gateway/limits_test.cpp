@@ -13,20 +13,31 @@ namespace {
 
 TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
   Admission admission({3, 2, 100});
-  EXPECT_FALSE(admission.admit("10.0.0.1"));
-  EXPECT_FALSE(admission.admit("10.0.0.1"));
-  EXPECT_EQ(admission.admit("10.0.0.1"), "too many games from your address (2); end one first");
-  EXPECT_FALSE(admission.admit("10.0.0.2"));
-  EXPECT_EQ(admission.admit("10.0.0.3"), "the server is full (3 games); try again later");
-  admission.release("10.0.0.1");
-  EXPECT_FALSE(admission.admit("10.0.0.3"));
-  EXPECT_EQ(admission.takeRefusals(), "1 games from one address, 1 server full");
+  std::vector<Counted> games;
+  const auto take = [&](const char* address) -> std::string {
+    auto game = admission.admit(address);
+    if (!game) return game.why();
+    games.push_back(std::move(*game));
+    return "";
+  };
+  EXPECT_EQ(take("10.0.0.1"), "");
+  EXPECT_EQ(take("10.0.0.1"), "");
+  EXPECT_EQ(take("10.0.0.1"), "too many games from your address (2); end one first");
+  EXPECT_EQ(take("10.0.0.2"), "");
+  EXPECT_EQ(take("10.0.0.3"), "the server is full (3 games); try again later");
+  EXPECT_EQ(admission.games(), 3);
+  games.erase(games.begin());
+  EXPECT_EQ(take("10.0.0.3"), "");
+  EXPECT_EQ(take("10.0.0.1"), "the server is full (3 games); try again later");
+  EXPECT_EQ(admission.takeRefusals(), "1 games from one address, 2 server full");
   EXPECT_EQ(admission.takeRefusals(), "");
+  games.clear();
+  EXPECT_EQ(admission.games(), 0);
 }
 
 TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGamesAndCountWhileHeld) {
   Admission admission({100, 2, 1000});
-  std::vector<ConnectionCount> held;
+  std::vector<Counted> held;
   for (int k = 0; k < 2 + kSpareConnections; ++k) {
     auto count = admission.connect("10.0.0.1");
     ASSERT_TRUE(count) << k;
@@ -46,7 +57,7 @@ TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGamesAndCountWhileHeld) {
 
 TEST(Admission, OneAddressHoldsAtMostHalfOfAllConnections) {
   Admission admission({100, 1000, 10});
-  std::vector<ConnectionCount> held;
+  std::vector<Counted> held;
   for (const char* address : {"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1",
                               "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.3"}) {
     auto count = admission.connect(address);
@@ -58,7 +69,7 @@ TEST(Admission, OneAddressHoldsAtMostHalfOfAllConnections) {
   EXPECT_TRUE(admission.connect("10.0.0.4"));
   EXPECT_EQ(admission.takeRefusals(), "1 connections in all");
   Admission from_one({100, 1000, 10});
-  std::vector<ConnectionCount> one;
+  std::vector<Counted> one;
   for (int k = 0; k < 5; ++k) one.push_back(std::move(*from_one.connect("10.0.0.1")));
   EXPECT_EQ(from_one.connect("10.0.0.1").why(), "connections from one address");
 }

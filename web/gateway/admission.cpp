@@ -23,22 +23,30 @@ int connectionsWithin(long open_files) {
   return static_cast<int>(std::clamp<long>(connections, 0, INT_MAX));
 }
 
-ConnectionCount::ConnectionCount(Admission& admission, std::string address)
-    : admission_(&admission), address_(std::move(address)) {}
+Counted::Counted(Admission& admission, GiveBack give_back, std::string address)
+    : admission_(&admission), give_back_(give_back), address_(std::move(address)) {}
 
-ConnectionCount::ConnectionCount(ConnectionCount&& other) noexcept
-    : admission_(std::exchange(other.admission_, nullptr)), address_(std::move(other.address_)) {}
+Counted::Counted(Counted&& other) noexcept
+    : admission_(std::exchange(other.admission_, nullptr)),
+      give_back_(other.give_back_),
+      address_(std::move(other.address_)) {}
 
-ConnectionCount& ConnectionCount::operator=(ConnectionCount&& other) noexcept {
+Counted& Counted::operator=(Counted&& other) noexcept {
   if (this == &other) return *this;
-  if (admission_ != nullptr) admission_->disconnect(address_);
+  giveBack();
   admission_ = std::exchange(other.admission_, nullptr);
+  give_back_ = other.give_back_;
   address_ = std::move(other.address_);
   return *this;
 }
 
-ConnectionCount::~ConnectionCount() {
-  if (admission_ != nullptr) admission_->disconnect(address_);
+Counted::~Counted() {
+  giveBack();
+}
+
+void Counted::giveBack() {
+  if (admission_ != nullptr) (admission_->*give_back_)(address_);
+  admission_ = nullptr;
 }
 
 Admission::Admission(AdmissionLimits limits)
@@ -46,7 +54,7 @@ Admission::Admission(AdmissionLimits limits)
       connections_per_address_(
           std::min(limits.max_per_address + kSpareConnections, limits.max_connections / 2)) {}
 
-Result<ConnectionCount> Admission::connect(const std::string& address) {
+Result<Counted> Admission::connect(const std::string& address) {
   const char* refusal = nullptr;
   if (connections_ >= limits_.max_connections)
     refusal = "connections in all";
@@ -58,7 +66,7 @@ Result<ConnectionCount> Admission::connect(const std::string& address) {
   }
   ++connections_;
   ++connections_of_[address];
-  return ConnectionCount(*this, address);
+  return Counted(*this, &Admission::disconnect, address);
 }
 
 void Admission::disconnect(const std::string& address) {
@@ -66,19 +74,20 @@ void Admission::disconnect(const std::string& address) {
   drop(connections_of_, address);
 }
 
-std::optional<std::string> Admission::admit(const std::string& address) {
+Result<Counted> Admission::admit(const std::string& address) {
   if (games_ >= limits_.max_games) {
     ++refused_["server full"];
-    return "the server is full (" + std::to_string(limits_.max_games) + " games); try again later";
+    return Failure{"the server is full (" + std::to_string(limits_.max_games) +
+                   " games); try again later"};
   }
   if (countOf(games_of_, address) >= limits_.max_per_address) {
     ++refused_["games from one address"];
-    return "too many games from your address (" + std::to_string(limits_.max_per_address) +
-           "); end one first";
+    return Failure{"too many games from your address (" + std::to_string(limits_.max_per_address) +
+                   "); end one first"};
   }
   ++games_;
   ++games_of_[address];
-  return std::nullopt;
+  return Counted(*this, &Admission::release, address);
 }
 
 void Admission::release(const std::string& address) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -25,19 +24,24 @@ int connectionsWithin(long open_files);
 
 class Admission;
 
-// A connection counted for its client address until this goes. Moved, never copied: a copy would
-// give the count back twice.
-class ConnectionCount {
+// A connection or a game counted for its client address until this goes. Moved, never copied: a
+// copy would give the count back twice.
+class Counted {
  public:
-  ConnectionCount(Admission& admission, std::string address);
-  ConnectionCount(ConnectionCount&& other) noexcept;
-  ConnectionCount& operator=(ConnectionCount&& other) noexcept;
-  ConnectionCount(const ConnectionCount&) = delete;
-  ~ConnectionCount();
+  Counted(Counted&& other) noexcept;
+  Counted& operator=(Counted&& other) noexcept;
+  Counted(const Counted&) = delete;
+  ~Counted();
   const std::string& address() const { return address_; }
 
  private:
+  friend class Admission;
+  using GiveBack = void (Admission::*)(const std::string&);
+  Counted(Admission& admission, GiveBack give_back, std::string address);
+  void giveBack();
+
   Admission* admission_;  // null once moved from
+  GiveBack give_back_;
   std::string address_;
 };
 
@@ -55,11 +59,10 @@ class Admission {
   explicit Admission(AdmissionLimits limits);
 
   // Counts a new connection from address while the count lives; or, past a limit, says which.
-  Result<ConnectionCount> connect(const std::string& address);
-
-  // Counts a game for address; or, past a limit, says why not.
-  std::optional<std::string> admit(const std::string& address);
-  void release(const std::string& address);
+  Result<Counted> connect(const std::string& address);
+  // Counts a game for address while the count lives; or, past a limit, says why not, for the
+  // player to read.
+  Result<Counted> admit(const std::string& address);
 
   int games() const { return games_; }
   int connections() const { return connections_; }
@@ -67,8 +70,8 @@ class Admission {
   std::string takeRefusals();
 
  private:
-  friend class ConnectionCount;
   void disconnect(const std::string& address);
+  void release(const std::string& address);
 
   AdmissionLimits limits_;
   int connections_per_address_;

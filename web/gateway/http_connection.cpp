@@ -32,7 +32,7 @@ constexpr int kSendBuffer = 65536;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(Server& server, beast::tcp_stream stream, ConnectionCount count)
+  HttpConnection(Server& server, beast::tcp_stream stream, Counted count)
       : server_(server), stream_(std::move(stream)), count_(std::move(count)) {}
 
   void read() {
@@ -70,7 +70,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   Server& server_;
   beast::tcp_stream stream_;
-  ConnectionCount count_;
+  Counted count_;
   beast::flat_buffer buffer_{kMaxHeader};
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::optional<http::response<http::span_body<const char>>> response_;

@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "result.hpp"
-
 namespace asio = boost::asio;
 
 namespace {
@@ -105,7 +103,7 @@ void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch
   auto terminal = std::make_shared<Terminal>(size);
   if (!terminal->why.empty()) {
     terminal->closeAll();
-    asio::post(io, [started, why = terminal->why] { started(nullptr, why); });
+    asio::post(io, [started, why = terminal->why] { started(Failure{why}); });
     return;
   }
   spawner.post([&io, terminal, &launch, started = std::move(started)] {
@@ -119,7 +117,7 @@ void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch
       terminal->slave = -1;
       if (!pid) {
         terminal->closeAll();
-        return started(nullptr, pid.why());
+        return started(Failure{pid.why()});
       }
       const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
       if (pidfd < 0) {
@@ -129,9 +127,9 @@ void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch
         ::kill(*pid, SIGKILL);
         ::waitpid(*pid, nullptr, 0);
         terminal->closeAll();
-        return started(nullptr, why);
+        return started(Failure{why});
       }
-      started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd), "");
+      started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd));
     });
   });
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "result.hpp"
 #include "size_message.hpp"
 #include "spawner.hpp"
 
@@ -37,7 +38,7 @@ class Launch {
 class PtyGame {
  public:
   // The game, or why none could be had (one line).
-  using Started = std::function<void(std::unique_ptr<PtyGame>, std::string why)>;
+  using Started = std::function<void(Result<std::unique_ptr<PtyGame>>)>;
 
   // Starts the game on a new terminal of the given size. The slow part, which waits until the
   // child runs the game, happens on spawner, so that the gateway's thread serves on meanwhile;

@@ -76,7 +76,7 @@ int Server::serve() {
   });
   last_refusal_log_ = std::chrono::steady_clock::now();
   accept();
-  watch();
+  sumUpRefusals();
   io_.run();
   spawner_.join();
   return 0;
@@ -98,25 +98,12 @@ void Server::accept() {
   });
 }
 
-void Server::watch() {
-  const auto every = std::min<std::chrono::milliseconds>(
-      std::chrono::seconds(1), std::chrono::milliseconds(settings_.idle_seconds * 250));
-  watch_.expires_after(every);
-  watch_.async_wait([this](error_code e) {
+void Server::sumUpRefusals() {
+  refusals_.expires_after(kRefusalLogEvery);
+  refusals_.async_wait([this](error_code e) {
     if (e) return;
-    const auto now = std::chrono::steady_clock::now();
-    const std::chrono::seconds idle(settings_.idle_seconds);
-    // A copy: a session may leave the set while the watch goes through it.
-    for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end())) {
-      if (!sessions_.contains(session)) continue;
-      if (session->stalledFor(now) > idle) {
-        session->abandon("the page stopped reading");
-      } else if (session->pastRunTime(now)) {
-        session->timeOut();
-      }
-    }
-    if (now - last_refusal_log_ >= kRefusalLogEvery) logRefusals(now);
-    watch();
+    logRefusals(std::chrono::steady_clock::now());
+    sumUpRefusals();
   });
 }
 
@@ -134,7 +121,7 @@ void Server::onStop() {
   log("stopping: ending " + std::to_string(sessions_.size()) + " games");
   error_code ignored;
   acceptor_.close(ignored);
-  watch_.cancel();
+  refusals_.cancel();
   accept_retry_.cancel();
   for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end()))
     session->stop();
@@ -149,10 +136,8 @@ void Server::killAll() {
   log(std::to_string(sessions_.size()) + " games still there after " +
       std::to_string(kStopTime.count()) + " s: killed");
   // Whatever held a game up, none outlives the gateway.
-  for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end())) {
+  for (Session* session : std::vector<Session*>(sessions_.begin(), sessions_.end()))
     session->kill();
-    session->abandon("the server stopped");
-  }
 }
 
 void Server::remove(Session* session) {

@@ -1,5 +1,5 @@
-// The gateway's server: connections admitted within the limits, the page's files, a watch over
-// every game, and a stop that leaves no game behind.
+// The gateway's server: connections admitted within the limits, the page's files, the games, and
+// a stop that leaves no game behind.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -41,7 +41,8 @@ class Server {
 
  private:
   void accept();
-  void watch();
+  // Every minute, the refusals of that minute in one line.
+  void sumUpRefusals();
   // Sums up the refusals since the last time, if any.
   void logRefusals(std::chrono::steady_clock::time_point now);
   void onStop();
@@ -60,7 +61,7 @@ class Server {
   Spawner spawner_{io_, 2};
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_};
-  boost::asio::steady_timer watch_{io_};
+  boost::asio::steady_timer refusals_{io_};
   boost::asio::steady_timer accept_retry_{io_};
   boost::asio::steady_timer stop_deadline_{io_};
   std::set<Session*> sessions_;

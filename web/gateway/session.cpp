@@ -35,22 +35,20 @@ std::string stamp(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-Session::Session(Server& server, beast::tcp_stream stream, ConnectionCount count)
+Session::Session(Server& server, beast::tcp_stream stream, Counted connection)
     : server_(server),
       socket_(gateway::PlayerStream(std::move(stream))),
-      count_(std::move(count)),
+      connection_(std::move(connection)),
       // Room beyond the largest message, so that a message split into frames meets the size
       // limit (1009) before the buffer's own, which would close the socket without a word.
       keys_(2 * kMaxMessage),
       timer_(server.io()),
-      ending_{websocket::close_code::normal, "the game ended"} {}
+      send_deadline_(server.io()),
+      run_deadline_(server.io()) {}
 
 Session::~Session() {
   // Every way out goes through finish(); should one not, the server must not keep a pointer here.
-  if (admitted_) {
-    server_.admission().release(count_.address());
-    server_.remove(this);
-  }
+  if (seat_) server_.remove(this);
 }
 
 void Session::start(beast::http::request<beast::http::empty_body> request) {
@@ -73,18 +71,14 @@ void Session::start(beast::http::request<beast::http::empty_body> request) {
 
 void Session::onAccepted(error_code error) {
   if (error) return;  // the connection goes with the session
-  if (auto refusal = server_.admission().admit(count_.address())) {
-    closing_ = true;
-    socket_.async_close({websocket::close_code::try_again_later, *refusal},
-                        [self = shared_from_this()](error_code) {});
-    return;
-  }
-  admitted_ = true;
+  auto seat = server_.admission().admit(connection_.address());
+  if (!seat) return closeSocket(Ending::Refused, seat.why());
+  seat_ = std::move(*seat);
   server_.add(this);
+  phase_ = Phase::AwaitingSize;
   timer_.expires_after(kFirstMessage);
   timer_.async_wait([self = shared_from_this()](error_code e) {
-    if (!e && !self->game_)
-      self->closeSocket({websocket::close_code::policy_error, "no terminal size came"});
+    if (!e && self->phase_ == Phase::AwaitingSize) self->closeSocket(Ending::NoSize);
   });
   readFirst();
 }
@@ -102,38 +96,43 @@ void Session::onFirst(error_code error) {
                         ? parseSize({static_cast<const char*>(data.data()), data.size()})
                         : std::nullopt;
   keys_.consume(keys_.size());
-  if (!size || closing_) {
-    if (!size)
-      closeSocket(
-          {websocket::close_code::policy_error, "the first message must be the terminal's size"});
+  // Closing already: no size came in time, or the server is stopping.
+  if (phase_ != Phase::AwaitingSize) return readKeys();
+  if (!size) {
+    closeSocket(Ending::NotASize);
     return readKeys();
   }
   startGame(*size);
 }
 
 void Session::startGame(TerminalSize size) {
+  phase_ = Phase::Starting;
   PtyGame::start(server_.io(), server_.spawner(), server_.launch(), size,
-                 [self = shared_from_this()](std::unique_ptr<PtyGame> game, std::string why) {
-                   self->onGame(std::move(game), why);
+                 [self = shared_from_this()](Result<std::unique_ptr<PtyGame>> game) {
+                   self->onGame(std::move(game));
                  });
 }
 
-void Session::onGame(std::unique_ptr<PtyGame> game, const std::string& why) {
+void Session::onGame(Result<std::unique_ptr<PtyGame>> game) {
   if (!game) {
-    Server::log("no game for " + count_.address() + ": " + why);
-    closeSocket(
-        {websocket::close_code::try_again_later, "no game could be started; try again later"});
+    Server::log("no game for " + connection_.address() + ": " + game.why());
+    closeSocket(Ending::NoGame);
     return readKeys();
   }
-  game_ = std::move(game);
+  game_ = std::move(*game);
   started_ = std::chrono::system_clock::now();
   started_monotonic_ = Clock::now();
   game_->onEnd([self = shared_from_this()] { self->onGameEnded(); });
-  if (closing_ || socket_done_) {
-    // The page left, or the server began to stop, while the game started: it ends at once.
-    game_->closeTerminal();
+  run_deadline_.expires_after(std::chrono::seconds(server_.settings().run_seconds));
+  run_deadline_.async_wait([self = shared_from_this()](error_code e) {
+    if (!e) self->timeOut();
+  });
+  if (phase_ >= Phase::Closing) {
+    // The server began to stop while the game started: it ends at once.
+    endGame();
     return readKeys();
   }
+  phase_ = Phase::Playing;
   readScreen();
   readKeys();
 }
@@ -145,33 +144,31 @@ void Session::readKeys() {
 
 void Session::onKeys(error_code error) {
   if (error) return socketDone(error);
-  if (!game_ || closing_ || game_->status()) {
+  if (phase_ != Phase::Playing || game_->status()) {
     keys_.consume(keys_.size());  // no game to take them
     return readKeys();
   }
-  if (socket_.got_text()) {
-    const auto data = keys_.cdata();
-    const auto size = parseSize({static_cast<const char*>(data.data()), data.size()});
-    keys_.consume(keys_.size());
-    if (size) {
-      game_->resize(*size);
-    } else {
-      note_ = "a message that is neither keys nor a size";
-      closeSocket(
-          {websocket::close_code::policy_error, "a message that is neither keys nor a size"});
-    }
-    return readKeys();
+  if (!socket_.got_text()) return writeKeys();
+  const auto data = keys_.cdata();
+  const auto size = parseSize({static_cast<const char*>(data.data()), data.size()});
+  keys_.consume(keys_.size());
+  if (size) {
+    game_->resize(*size);
+  } else {
+    closeSocket(Ending::BadMessage);
   }
+  readKeys();
+}
+
+void Session::writeKeys() {
   // Until the game has taken the keys, the socket is not read: a player's keys then wait in the
   // socket, and the page is held back.
-  writing_keys_ = true;
   asio::async_write(game_->terminal(), keys_.cdata(),
                     [self = shared_from_this()](error_code e, std::size_t) {
-                      self->writing_keys_ = false;
                       self->keys_.consume(self->keys_.size());
                       // EIO: the game has gone, and its keys with it.
                       if (e && e != asio::error::operation_aborted && e.value() != EIO)
-                        self->note_ = "the terminal failed: " + e.message();
+                        self->end(Ending::TerminalFailed);
                       self->readKeys();
                     });
 }
@@ -183,88 +180,85 @@ void Session::readScreen() {
 }
 
 void Session::onScreen(error_code error, std::size_t bytes) {
-  if (error) {
-    // Cancelled when the game ended with keys waiting (its output is still to be read), or the
-    // terminal was given up.
-    if (error == asio::error::operation_aborted) {
-      if (game_->terminal().is_open()) readScreen();
-      return;
-    }
-    // EIO: no process holds the terminal any more.
-    screen_ended_ = true;
-    if (game_->status()) closeSocket(ending_);
+  // Cancelled when the game ended with keys waiting (its output is still to be read), or the
+  // terminal was given up.
+  if (error == asio::error::operation_aborted) {
+    if (game_->terminal().is_open()) readScreen();
     return;
   }
-  sending_since_ = Clock::now();
+  // EIO: no process holds the terminal any more, and all it wrote has been sent.
+  if (error) return closeSocket(Ending::GameEnded);
+  // The page is being told goodbye: what the game still writes goes nowhere.
+  if (phase_ >= Phase::Closing) return readScreen();
+  send_deadline_.expires_after(std::chrono::seconds(server_.settings().idle_seconds));
+  send_deadline_.async_wait([self = shared_from_this()](error_code e) {
+    if (!e) self->abandon(Ending::PageStoppedReading);
+  });
   socket_.async_write(asio::buffer(screen_.data(), bytes),
                       [self = shared_from_this()](error_code e, std::size_t) {
-                        self->sending_since_.reset();
+                        self->send_deadline_.cancel();
                         if (!e) self->readScreen();
                       });
 }
 
 void Session::onGameEnded() {
-  if (socket_done_) return finish();
+  if (phase_ >= Phase::SocketGone) return finish();
   // Keys the game never read would wait for ever: the kernel reports a terminal whose game has
-  // gone as always writable, and always full.
-  if (writing_keys_) game_->terminal().cancel();
-  if (screen_ended_) closeSocket(ending_);
+  // gone as always writable, and always full. The read of its last output starts again.
+  game_->terminal().cancel();
 }
 
-void Session::closeSocket(Ending ending) {
-  if (closing_) return;
-  closing_ = true;
-  if (ending.code == websocket::close_code::normal && note_ == "the page left")
-    note_ = "the game ended";
-  socket_.async_close({ending.code, ending.reason}, [self = shared_from_this()](error_code) {});
+void Session::end(Ending ending) {
+  if (ending_ == Ending::Undecided) ending_ = ending;
+}
+
+void Session::closeSocket(Ending ending, std::string_view reason) {
+  end(ending);
+  if (phase_ >= Phase::Closing) return;
+  phase_ = Phase::Closing;
+  const Closing closing = closingOf(ending_);
+  const std::string_view text = ending_ == ending && !reason.empty() ? reason : closing.reason;
+  socket_.async_close({closing.code, text}, [self = shared_from_this()](error_code) {});
 }
 
 void Session::socketDone(error_code error) {
-  if (socket_done_) return;
-  socket_done_ = true;
+  if (phase_ >= Phase::SocketGone) return;
+  phase_ = Phase::SocketGone;
   timer_.cancel();
-  if (note_ == "the page left") {
-    // Closed otherwise than by the gateway: by the page, or for a message over the size limit
-    // (1009). The code says which; the page's reason, if any, is its own text and stays out of
-    // the log.
-    int code = 1006;
-    if (error == websocket::error::closed) code = socket_.reason().code;
-    if (error == websocket::error::message_too_big) code = websocket::close_code::too_big;
-    note_ = "the connection closed with code " + std::to_string(code);
-  }
-  if (game_ && !game_->status()) {
-    game_->closeTerminal();
-    timer_.expires_after(kEndGrace);
-    timer_.async_wait([self = shared_from_this()](error_code e) {
-      if (!e) self->game_->signal(SIGKILL);
-    });
-  }
+  send_deadline_.cancel();
+  // Closed otherwise than by the gateway, if nothing else ended it: by the page, or for a message
+  // over the size limit (1009). The code says which; the page's reason, if any, is its own text
+  // and stays out of the log.
+  page_code_ = 1006;
+  if (error == websocket::error::closed) page_code_ = socket_.reason().code;
+  if (error == websocket::error::message_too_big) page_code_ = websocket::close_code::too_big;
+  end(Ending::PageClosed);
+  if (game_ && !game_->status()) endGame();
   finish();
 }
 
+void Session::endGame() {
+  game_->closeTerminal();
+  timer_.expires_after(kEndGrace);
+  timer_.async_wait([self = shared_from_this()](error_code e) {
+    if (!e) self->game_->signal(SIGKILL);
+  });
+}
+
 void Session::finish() {
-  if (finished_ || !socket_done_ || (game_ && !game_->status())) return;
-  finished_ = true;
+  if (phase_ != Phase::SocketGone || (game_ && !game_->status())) return;
+  phase_ = Phase::Finished;
   timer_.cancel();
+  run_deadline_.cancel();
   if (game_) log();
-  if (admitted_) {
-    admitted_ = false;
-    server_.admission().release(count_.address());
+  if (seat_) {
+    seat_.reset();
     server_.remove(this);
   }
 }
 
-Session::Clock::duration Session::stalledFor(Clock::time_point now) const {
-  return sending_since_ ? now - *sending_since_ : Clock::duration::zero();
-}
-
-bool Session::pastRunTime(Clock::time_point now) const {
-  return game_ && !timed_out_ &&
-         now - started_monotonic_ > std::chrono::seconds(server_.settings().run_seconds);
-}
-
-void Session::abandon(const char* why) {
-  note_ = why;
+void Session::abandon(Ending ending) {
+  end(ending);
   error_code ignored;
   beast::get_lowest_layer(socket_).socket().close(ignored);
   // The socket may have no read waiting to learn of it: one waits for the game to take keys.
@@ -272,9 +266,7 @@ void Session::abandon(const char* why) {
 }
 
 void Session::timeOut() {
-  timed_out_ = true;
-  ending_ = {websocket::close_code::policy_error, "the game ran out of time"};
-  note_ = ending_.reason;
+  end(Ending::RanOutOfTime);
   game_->signal(SIGHUP);
   timer_.expires_after(kEndGrace);
   timer_.async_wait([self = shared_from_this()](error_code e) {
@@ -283,13 +275,12 @@ void Session::timeOut() {
 }
 
 void Session::stop() {
-  note_ = "the server stopped";
-  ending_ = {websocket::close_code::going_away, ""};
-  closeSocket(ending_);
+  closeSocket(Ending::ServerStopped);
 }
 
 void Session::kill() {
   if (game_) game_->signal(SIGKILL);
+  abandon(Ending::ServerStopped);
 }
 
 void Session::log() const {
@@ -298,7 +289,7 @@ void Session::log() const {
       started_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", duration.count());
-  Server::log("game " + std::to_string(game_->pid()) + " for " + count_.address() + ": " +
+  Server::log("game " + std::to_string(game_->pid()) + " for " + connection_.address() + ": " +
               stamp(started_) + " to " + stamp(ended) + ", " + seconds + " s, " +
-              describeStatus(game_->status()) + ", " + note_);
+              describeStatus(game_->status()) + ", " + describe(ending_, page_code_));
 }

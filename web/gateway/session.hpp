@@ -19,10 +19,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "admission.hpp"
+#include "ending.hpp"
 #include "player_stream.hpp"
 #include "pty_game.hpp"
+#include "result.hpp"
 
 class Server;
 
@@ -31,62 +34,69 @@ class Session : public std::enable_shared_from_this<Session> {
   using Socket = boost::beast::websocket::stream<gateway::PlayerStream>;
   using Clock = std::chrono::steady_clock;
 
-  Session(Server& server, boost::beast::tcp_stream stream, ConnectionCount count);
+  Session(Server& server, boost::beast::tcp_stream stream, Counted connection);
   ~Session();
 
   // Completes the WebSocket handshake of request, then plays.
   void start(boost::beast::http::request<boost::beast::http::empty_body> request);
 
-  // For the server's watch: how long a send has waited for the page to read, zero when none waits.
-  Clock::duration stalledFor(Clock::time_point now) const;
-  bool pastRunTime(Clock::time_point now) const;
-  // Drops the socket at once, without a closing handshake: for a page that stopped reading.
-  void abandon(const char* why);
-  // Ends the game, past its run time.
-  void timeOut();
   // Ends the game and tells the page that the server is stopping.
   void stop();
+  // Kills the game and drops the socket: for a stop that has waited long enough.
   void kill();
 
  private:
-  struct Ending {
-    boost::beast::websocket::close_code code;
-    const char* reason;
+  // Where a session is: it only ever moves on, in this order, though it may skip steps.
+  enum class Phase {
+    Opening,       // the WebSocket handshake
+    AwaitingSize,  // admitted to a game: the page's terminal size comes first
+    Starting,      // the game is being started
+    Playing,
+    Closing,     // the closing handshake is under way
+    SocketGone,  // the connection is closed; the game, if any, is being ended
+    Finished,    // logged and counted out
   };
 
   void onAccepted(boost::system::error_code error);
   void readFirst();
   void onFirst(boost::system::error_code error);
   void startGame(TerminalSize size);
-  void onGame(std::unique_ptr<PtyGame> game, const std::string& why);
+  void onGame(Result<std::unique_ptr<PtyGame>> game);
   void readKeys();
   void onKeys(boost::system::error_code error);
+  void writeKeys();
   void readScreen();
   void onScreen(boost::system::error_code error, std::size_t bytes);
   void onGameEnded();
-  void closeSocket(Ending ending);
+  // Sets how the session ended, unless something ended it already.
+  void end(Ending ending);
+  // Sends the closing frame for how the session ended; reason, if given, in place of its own.
+  void closeSocket(Ending ending, std::string_view reason = {});
   void socketDone(boost::system::error_code error);
+  void endGame();
   void finish();
   void log() const;
+  // Drops the socket at once, without a closing handshake.
+  void abandon(Ending ending);
+  // Ends the game, past its run time.
+  void timeOut();
 
   Server& server_;
   Socket socket_;
-  ConnectionCount count_;
+  Counted connection_;
+  std::optional<Counted> seat_;  // the game's place among the limits, once admitted
   boost::beast::flat_buffer keys_;
   // As much as one read takes from the terminal: its line discipline hands over at most 4 KiB.
   std::array<char, 4096> screen_;
   boost::asio::steady_timer timer_;  // the first message's deadline, then a game's grace period
+  // Each send to the page must end within the idle timeout: a page that reads nothing for that
+  // long is dropped. (Not the stream's own timeout, which covers the reads of keys too.)
+  boost::asio::steady_timer send_deadline_;
+  boost::asio::steady_timer run_deadline_;  // the game's end, whatever it does
   std::unique_ptr<PtyGame> game_;
   std::chrono::system_clock::time_point started_;
   Clock::time_point started_monotonic_;
-  std::optional<Clock::time_point> sending_since_;
-  Ending ending_;
-  std::string note_ = "the page left";  // for the log: how the session ended
-  bool admitted_ = false;
-  bool writing_keys_ = false;
-  bool screen_ended_ = false;  // the game has closed its terminal
-  bool closing_ = false;
-  bool socket_done_ = false;
-  bool finished_ = false;
-  bool timed_out_ = false;
+  Phase phase_ = Phase::Opening;
+  Ending ending_ = Ending::Undecided;
+  int page_code_ = 0;  // the closing code of a page that closed the socket
 };
