@@ -169,8 +169,12 @@ describe('the page in a browser', () => {
         const { pathname } = new URL(route.request().url());
         await route.fulfill({ response: await route.fetch({ url: new URL(pathname, server.url).href }) });
       });
+      // The socket is taken here too, and closed at once, so that no name is looked up.
       const sockets = [];
-      page.on('websocket', (ws) => sockets.push(ws.url()));
+      await page.routeWebSocket(() => true, (ws) => {
+        sockets.push(ws.url());
+        ws.close();
+      });
       await page.goto(`${origin}/`);
       await page.click('#play');
       await page.waitForFunction(() => !document.getElementById('play').hidden);
