@@ -37,7 +37,10 @@ void checkSettings(const Settings& s) {
     check(!origin.empty() && origin.size() <= 255 &&
               origin.find_first_of(" \t\r\n\v\f/@?#") == std::string::npos,
           "an origin is one host and port");
-  check(!s.command.empty() && s.command.front().starts_with("/"), "the game by its full path");
+  check(!s.command.empty() && !s.command.front().empty(), "a game");
+  const std::string& game = s.command.front();
+  check(game.find('/') == std::string::npos || game.starts_with("/"),
+        "a game given by its path, by its full path");
 }
 
 Request gameRequest(std::string_view host, std::string_view origin) {

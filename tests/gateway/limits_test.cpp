@@ -184,6 +184,7 @@ TEST(Options, WrongCommandLinesSayWhat) {
       {{"--port", "9000"}, "no game: put it after --"},
       {{"--"}, "no game after --"},
       {{"--", "/no/such/game"}, "no game at '/no/such/game'"},
+      {{"--", ""}, "no game at ''"},
       {{"--colour\nx", "--", "/bin/true"}, "unknown option '--colour\\x0ax'"},
       {{"--port", "8\r\x7f", "--", "/bin/true"},
        "--port wants a whole number from 1 to 65535, not '8\\x0d\\x7f'"},

@@ -1,19 +1,21 @@
 #include "options.hpp"
 
+#include <getopt.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
+#include <string_view>
+
+#include "whole_number.hpp"
 
 const char* const kUsage =
     "Usage: trapwalk-web [OPTIONS] -- GAME [GAME OPTIONS...]\n"
     "Serves trapwalk's page for play in a web browser, and gives every WebSocket a game of key\n"
-    "play on a pseudo-terminal of its own. GAME (found on PATH unless it holds a slash) runs in\n"
-    "the working directory with TERM=xterm-256color; it is meant to be \"trapwalk --keys\" with\n"
-    "its own limits. Stops on SIGTERM, SIGINT or SIGHUP, ending every game first. Serves on\n"
-    "the socket systemd passes it, if any (socket activation), else on --host and --port.\n"
+    "play on a pseudo-terminal of its own. GAME (looked for on PATH as each game starts, unless\n"
+    "it holds a slash) runs in the working directory with TERM=xterm-256color; it is meant to be\n"
+    "\"trapwalk --keys\" with its own limits. Stops on SIGTERM, SIGINT or SIGHUP, ending every\n"
+    "game first. Serves on the socket systemd passes it, if any (socket activation), else on\n"
+    "--host and --port.\n"
     "\n"
     "  --host ADDRESS            address to listen on (127.0.0.1)\n"
     "  --port PORT               port, 1 to 65535 (8080)\n"
@@ -50,44 +52,97 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-Result<int> whole(const std::string& option, const std::string& text, int low, int high) {
-  const bool digits = !text.empty() && text.size() <= 9 &&
-                      text.find_first_not_of("0123456789") == std::string::npos;
-  const long value = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
-  if (value < low || value > high)
-    return Failure{option + " wants a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", not " + quoted(text)};
-  return static_cast<int>(value);
+enum Code {
+  HOST = 1,
+  PORT,
+  ORIGIN,
+  PAGE,
+  MAX_GAMES,
+  MAX_PER_ADDRESS,
+  IDLE_TIMEOUT,
+  RUN_TIME,
+  HELP
+};
+
+const option kLongOptions[] = {
+    {"host", required_argument, nullptr, HOST},
+    {"port", required_argument, nullptr, PORT},
+    {"origin", required_argument, nullptr, ORIGIN},
+    {"page", required_argument, nullptr, PAGE},
+    {"max-games", required_argument, nullptr, MAX_GAMES},
+    {"max-per-address", required_argument, nullptr, MAX_PER_ADDRESS},
+    {"idle-timeout", required_argument, nullptr, IDLE_TIMEOUT},
+    {"run-time", required_argument, nullptr, RUN_TIME},
+    {"help", no_argument, nullptr, HELP},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options that take a whole number: where it goes, and its bounds.
+struct Number {
+  Code code;
+  int Settings::*field;
+  int low, high;
+};
+constexpr Number kNumbers[] = {
+    {PORT, &Settings::port, 1, 65535},
+    {MAX_GAMES, &Settings::max_games, 1, 100000},
+    {MAX_PER_ADDRESS, &Settings::max_per_address, 1, 100000},
+    {IDLE_TIMEOUT, &Settings::idle_seconds, 1, 86400},
+    {RUN_TIME, &Settings::run_seconds, 1, 604800},
+};
+
+std::string nameOf(int code) {
+  for (const option& o : kLongOptions)
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  return "?";
 }
 
-Result<std::string> hostPort(const std::string& text) {
-  const bool bad = text.empty() || text.size() > 255 ||
-                   text.find_first_of(" \t\r\n\v\f/@?#") != std::string::npos;
-  if (bad) return Failure{"--origin wants HOST:PORT, not " + quoted(text)};
-  return text;
+Result<Done> takeNumber(const Number& number, const std::string& text, Settings& s) {
+  const auto value = wholeNumber(text, number.low, number.high);
+  if (!value)
+    return Failure{nameOf(number.code) + " wants a whole number from " +
+                   std::to_string(number.low) + " to " + std::to_string(number.high) + ", not " +
+                   quoted(text)};
+  s.*number.field = static_cast<int>(*value);
+  return Done{};
 }
 
-// The game's path: as given when it holds a slash, else the first executable of that name on PATH.
-Result<std::string> findGame(const std::string& name) {
-  std::string found;
-  if (name.find('/') != std::string::npos) {
-    found = name;
-  } else if (const char* path = std::getenv("PATH")) {
-    std::string dirs = path;
-    for (std::size_t start = 0; start <= dirs.size();) {
-      const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-      const std::string candidate =
-          (end > start ? dirs.substr(start, end - start) : ".") + "/" + name;
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        found = candidate;
-        break;
-      }
-      start = end + 1;
-    }
+Result<Done> take(int code, const std::string& text, Settings& s) {
+  switch (code) {
+    case HOST:
+      s.host = text;
+      return Done{};
+    case PAGE:
+      s.page_folder = text;
+      return Done{};
+    case ORIGIN:
+      if (text.empty() || text.size() > 255 ||
+          text.find_first_of(" \t\r\n\v\f/@?#") != std::string::npos)
+        return Failure{"--origin wants HOST:PORT, not " + quoted(text)};
+      s.origins.push_back(text);
+      return Done{};
   }
-  if (found.empty() || ::access(found.c_str(), X_OK) != 0)
-    return Failure{"no game at " + quoted(name)};
-  return std::filesystem::absolute(found).string();
+  for (const Number& number : kNumbers)
+    if (number.code == code) return takeNumber(number, text, s);
+  return Failure{"unknown option " + quoted(nameOf(code))};
+}
+
+// What getopt_long refused, named as the user wrote it.
+Failure refusal(int code, const std::vector<char*>& argv) {
+  if (code == ':') return Failure{nameOf(optopt) + " wants a value"};
+  const std::string arg = optind >= 1 ? argv[static_cast<std::size_t>(optind - 1)] : "";
+  if (optopt != 0 && !arg.starts_with("--"))
+    return Failure{"unknown option " + quoted(std::string("-") + static_cast<char>(optopt))};
+  return Failure{"unknown option " + quoted(arg.substr(0, arg.find('=')))};
+}
+
+// The game's path: as given, made absolute, when it holds a slash; otherwise the name, which the
+// start of each game looks for on PATH.
+Result<std::string> checkGame(const std::string& name) {
+  if (name.empty()) return Failure{"no game at ''"};
+  if (name.find('/') == std::string::npos) return name;
+  if (::access(name.c_str(), X_OK) != 0) return Failure{"no game at " + quoted(name)};
+  return std::filesystem::absolute(name).string();
 }
 
 }  // namespace
@@ -95,56 +150,35 @@ Result<std::string> findGame(const std::string& name) {
 Result<Settings> parseOptions(const std::vector<std::string>& args, std::string page_folder) {
   Settings s;
   s.page_folder = std::move(page_folder);
-  using Setter = std::function<std::optional<std::string>(const std::string&)>;
-  auto number = [](const char* option, int& into, int low, int high) -> Setter {
-    return [=, &into](const std::string& text) -> std::optional<std::string> {
-      auto value = whole(option, text, low, high);
-      if (!value) return value.why();
-      into = *value;
-      return std::nullopt;
-    };
-  };
-  const std::map<std::string, Setter> takes_value{
-      {"--host",
-       [&](const std::string& t) -> std::optional<std::string> {
-         s.host = t;
-         return std::nullopt;
-       }},
-      {"--port", number("--port", s.port, 1, 65535)},
-      {"--origin",
-       [&](const std::string& t) -> std::optional<std::string> {
-         auto value = hostPort(t);
-         if (!value) return value.why();
-         s.origins.push_back(*value);
-         return std::nullopt;
-       }},
-      {"--page",
-       [&](const std::string& t) -> std::optional<std::string> {
-         s.page_folder = t;
-         return std::nullopt;
-       }},
-      {"--max-games", number("--max-games", s.max_games, 1, 100000)},
-      {"--max-per-address", number("--max-per-address", s.max_per_address, 1, 100000)},
-      {"--idle-timeout", number("--idle-timeout", s.idle_seconds, 1, 86400)},
-      {"--run-time", number("--run-time", s.run_seconds, 1, 604800)},
-  };
-  std::size_t at = 0;
-  for (; at < args.size() && args[at] != "--"; ++at) {
-    const std::string& arg = args[at];
-    if (arg == "--help") {
+  std::vector<std::string> words{"trapwalk-web"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  // getopt_long keeps its place in globals: start it afresh, and quietly, since the messages
+  // here are the program's own. With "+" it stops at the first word that is no option.
+  optind = 0;
+  opterr = 0;
+  const char* last_value = nullptr;
+  for (int code; (code = getopt_long(argc, argv.data(), "+:", kLongOptions, nullptr)) != -1;) {
+    if (code == '?' || code == ':') return refusal(code, argv);
+    if (code == HELP) {
       s.help = true;
       return s;
     }
-    const auto setter = takes_value.find(arg);
-    if (setter == takes_value.end()) return Failure{"unknown option " + quoted(arg)};
-    if (++at == args.size() || args[at] == "--") return Failure{arg + " wants a value"};
-    if (auto why = setter->second(args[at])) return Failure{*why};
+    last_value = optarg;
+    if (const auto taken = take(code, optarg, s); !taken) return Failure{taken.why()};
   }
-  if (at == args.size()) return Failure{"no game: put it after --"};
-  if (at + 1 == args.size()) return Failure{"no game after --"};
-  auto game = findGame(args[at + 1]);
+  // The game follows a "--", which getopt_long has passed over; a "--" taken as the value of an
+  // option is not one.
+  const bool separated =
+      optind > 1 && std::string_view(argv[optind - 1]) == "--" && argv[optind - 1] != last_value;
+  if (!separated) return Failure{"no game: put it after --"};
+  if (optind == argc) return Failure{"no game after --"};
+  auto game = checkGame(words[static_cast<std::size_t>(optind)]);
   if (!game) return Failure{game.why()};
-  s.command.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+  s.command.assign(words.begin() + optind, words.end());
   s.command.front() = *game;
   return s;
 }
