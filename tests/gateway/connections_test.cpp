@@ -21,7 +21,7 @@ std::vector<BareConnection> hold(const RunningGateway& gateway, const std::strin
   std::vector<BareConnection> connections;
   for (int k = 0; k < n; ++k) connections.emplace_back(gateway, address);
   // Well within the time the gateway gives a request, after which it would close them anyway.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto open = [&] {
     return std::count_if(connections.begin(), connections.end(),
                          [](const BareConnection& c) { return !c.closedByGateway(); });

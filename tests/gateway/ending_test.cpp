@@ -16,9 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The log's line for the one game of the test, which must end in status and how.
+// A game ended by the gateway's hangup of its terminal: it dies of the SIGHUP, or, when the hangup
+// woke it before the signal came, ends on the end of its input or a failed write.
+constexpr const char* kHungUp = "(signal SIGHUP|exit [01])";
+
+// The log's line for the one game of the test, which must end in status (a pattern) and how.
 void expectGameLine(RunningGateway& gateway, const std::string& status, const std::string& how) {
-  const std::string ending = ", " + status + ", " + how + "\n";
+  const std::string ending = ", " + how + "\n";
   ASSERT_TRUE(gateway.waitForLog(ending, 15s)) << "no game ending '" << ending << "' in\n"
                                                << gateway.log();
   const std::regex line(
@@ -41,7 +45,7 @@ struct Ending {
   // Plays until the end; returns how the page saw its socket close.
   std::function<Closing(RunningGateway&)> play;
   Closing seen;        // code 0: the page sees the connection dropped, whatever it reads
-  const char* status;  // the game's end in the log; nullptr: no game, no line
+  const char* status;  // the game's end in the log, a pattern; nullptr: no game, no line
   const char* how;
 };
 
@@ -65,7 +69,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return Closing{1000, ""};
        },
        {1000, ""},
-       "signal SIGHUP",
+       kHungUp,
        "the connection closed with code 1000"},
       {"the page closes with a code of its own",
        {},
@@ -75,7 +79,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return Closing{4321, ""};
        },
        {4321, ""},
-       "signal SIGHUP",
+       kHungUp,
        "the connection closed with code 4321"},
       {"the page drops the connection",
        {},
@@ -85,7 +89,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return Closing{};
        },
        {},
-       "signal SIGHUP",
+       kHungUp,
        "the connection closed with code 1006"},
       {"a message over 4 KiB",
        {},
@@ -95,7 +99,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return game.closing();
        },
        {1009, ""},
-       "signal SIGHUP",
+       kHungUp,
        "the connection closed with code 1009"},
       {"a message over 4 KiB in frames of 1 KiB",
        {},
@@ -105,7 +109,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return game.closing();
        },
        {1009, ""},
-       "signal SIGHUP",
+       kHungUp,
        "the connection closed with code 1009"},
       {"a message of 4 KiB in frames is keys",
        {},
@@ -125,7 +129,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return game.closing();
        },
        {1008, "a message that is neither keys nor a size"},
-       "signal SIGHUP",
+       kHungUp,
        "a message that is neither keys nor a size"},
       {"a first message that is no size",
        {},
@@ -154,7 +158,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return ready(game).closing();
        },
        {1008, "the game ran out of time"},
-       "signal SIGHUP",
+       kHungUp,
        "the game ran out of time"},
       {"a page that stops reading",
        {.options = {"--idle-timeout", "1"},
@@ -169,7 +173,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return Closing{};
        },
        {},
-       "signal SIGHUP",
+       kHungUp,
        "the page stopped reading"},
       {"the server stops",
        {},
@@ -180,7 +184,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return game.closing();
        },
        {1001, ""},
-       "signal SIGHUP",
+       kHungUp,
        "the server stopped"},
       {"past the games of one address",
        {.options = {"--max-per-address", "1"}},
@@ -195,7 +199,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return seen;
        },
        {1013, "too many games from your address (1); end one first"},
-       "signal SIGHUP",
+       kHungUp,
        "the server stopped"},
       {"past the games of the server",
        {.options = {"--max-games", "1"}},
@@ -209,7 +213,7 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          return seen;
        },
        {1013, "the server is full (1 games); try again later"},
-       "signal SIGHUP",
+       kHungUp,
        "the server stopped"},
   };
   for (const Ending& c : cases) {
