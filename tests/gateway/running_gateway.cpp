@@ -133,6 +133,19 @@ pid_t startGateway(const std::vector<std::string>& arguments, int passed, long o
   ::_exit(127);
 }
 
+// The gateway's listening address.
+tcp::endpoint endpointOf(const RunningGateway& gateway) {
+  return {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(gateway.port())};
+}
+
+// Opens socket to connect from the loopback address `from`.
+bool openFrom(tcp::socket& socket, const std::string& from) {
+  error_code error;
+  socket.open(tcp::v4(), error);
+  if (!error) socket.bind({asio::ip::make_address(from), 0}, error);
+  return !error;
+}
+
 }  // namespace
 
 std::vector<std::string> echoGame() {
@@ -246,9 +259,7 @@ HttpReply httpGet(const RunningGateway& gateway, const std::string& target,
   beast::tcp_stream stream(io);
   HttpReply reply;
   error_code error;
-  stream.socket().open(tcp::v4(), error);
-  if (!error) stream.socket().bind({asio::ip::make_address(from), 0}, error);
-  if (error) return reply;
+  if (!openFrom(stream.socket(), from)) return reply;
   http::request<http::empty_body> request(http::verb::get, target, 11);
   request.set(http::field::host, gateway.host());
   for (const auto& [name, value] : headers) request.set(name, value);
@@ -256,19 +267,16 @@ HttpReply httpGet(const RunningGateway& gateway, const std::string& target,
   beast::flat_buffer buffer;
   bool done = false;
   stream.expires_after(std::chrono::seconds(3));
-  stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(gateway.port())),
-                       [&](error_code e) {
-                         if (e) return void(done = true);
-                         http::async_write(stream, request, [&](error_code e, std::size_t) {
-                           if (e) return void(done = true);
-                           http::async_read(stream, buffer, response,
-                                            [&](error_code e, std::size_t) {
-                                              error = e;
-                                              done = true;
-                                            });
-                         });
-                       });
+  stream.async_connect(endpointOf(gateway), [&](error_code e) {
+    if (e) return void(done = true);
+    http::async_write(stream, request, [&](error_code e, std::size_t) {
+      if (e) return void(done = true);
+      http::async_read(stream, buffer, response, [&](error_code e, std::size_t) {
+        error = e;
+        done = true;
+      });
+    });
+  });
   runUntil(io, done);
   if (response.result_int() == 0 || (error && error != http::error::end_of_stream)) return reply;
   reply.status = static_cast<int>(response.result_int());
@@ -280,10 +288,8 @@ HttpReply httpGet(const RunningGateway& gateway, const std::string& target,
 
 GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_) {
   auto& lowest = beast::get_lowest_layer(ws_);
-  error_code error;
-  lowest.socket().open(tcp::v4(), error);
-  if (!error) lowest.socket().bind({asio::ip::make_address(options.from), 0}, error);
-  if (error) throw std::runtime_error("cannot bind " + options.from + ": " + error.message());
+  if (!openFrom(lowest.socket(), options.from))
+    throw std::runtime_error("cannot connect from " + options.from);
   if (options.receive_buffer > 0)
     lowest.socket().set_option(asio::socket_base::receive_buffer_size(options.receive_buffer));
   const std::string origin = options.origin.empty() ? gateway.origin() : options.origin;
@@ -292,15 +298,14 @@ GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_
   websocket::response_type response;
   bool done = false;
   lowest.expires_after(std::chrono::seconds(10));
-  lowest.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(gateway.port())),
-                       [&](error_code e) {
-                         if (e) return void(done = true);
-                         ws_.async_handshake(response, gateway.host(), "/game", [&](error_code e) {
-                           error = e;
-                           done = true;
-                         });
-                       });
+  error_code error;
+  lowest.async_connect(endpointOf(gateway), [&](error_code e) {
+    if (e) return void(done = true);
+    ws_.async_handshake(response, gateway.host(), "/game", [&](error_code e) {
+      error = e;
+      done = true;
+    });
+  });
   runUntil(io_, done);
   lowest.expires_never();
   if (error) {
