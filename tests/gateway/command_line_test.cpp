@@ -22,8 +22,7 @@ TEST(GatewayCommandLine, HelpIsTheUsageOnStandardOutput) {
 
 TEST(GatewayCommandLine, AWrongOneIsOneLineAndStatus64) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--port", "0", "--", "/bin/true"},
-       "--port wants a whole number from 1 to 65535, not '0'"},
+      {{"--port", "0", "--", "/bin/true"}, "--port wants a whole number from 1 to 65535, not '0'"},
       {{"--port=65536", "--", "/bin/true"},
        "--port wants a whole number from 1 to 65535, not '65536'"},
       {{"--idle-timeout"}, "--idle-timeout wants a value"},

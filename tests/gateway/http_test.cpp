@@ -1,7 +1,14 @@
 // What a connection does after each kind of answer, through a real gateway: a refusal ends the
 // connection after it is sent, and nothing sent behind the refused request is answered; a file
 // served leaves it open for the next request.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "running_gateway.hpp"
 
@@ -91,6 +98,26 @@ TEST(HttpConnection, RefusedRequestsGiveTheirConnectionsBack) {
   EXPECT_EQ(httpGet(gateway, "/favicon.svg").status, 200);
   GameSocket game(gateway);
   EXPECT_TRUE(game.waitFor("ready")) << game.output();
+}
+
+TEST(HttpConnection, AServerStoppingRefusesNewConnectionsAtOnce) {
+  RunningGateway gateway;
+  // A game whose page reads nothing more holds the stop up for a few seconds.
+  GameSocket game(gateway);
+  ASSERT_TRUE(game.waitFor("ready"));
+  gateway.beginStop();
+  ASSERT_TRUE(gateway.waitForLog("trapwalk-web: stopping")) << gateway.log();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(gateway.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  ::close(fd);
+  EXPECT_EQ(connected, -1) << "a connection was taken while the gateway stopped";
+  EXPECT_EQ(error, ECONNREFUSED);
+  EXPECT_EQ(gateway.stop(), 0);
 }
 
 }  // namespace

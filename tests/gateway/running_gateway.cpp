@@ -236,6 +236,10 @@ bool RunningGateway::waitForLog(std::string_view text, std::chrono::milliseconds
   return true;
 }
 
+void RunningGateway::beginStop() {
+  if (status_ < 0) ::kill(pid_, SIGTERM);
+}
+
 int RunningGateway::stop() {
   if (status_ >= 0) return status_;
   ::kill(pid_, SIGTERM);

@@ -71,6 +71,8 @@ class RunningGateway {
                   std::chrono::milliseconds limit = std::chrono::seconds(10));
   // SIGTERM, then its exit status once it has ended (128 + N for signal N).
   int stop();
+  // SIGTERM only: the gateway begins to stop.
+  void beginStop();
 
  private:
   void readLog(int fd);

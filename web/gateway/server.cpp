@@ -46,7 +46,8 @@ Server::Server(Settings settings, Page page, Launch launch, const Listener& list
       launch_(std::move(launch)),
       limits_(limitsWithin(settings_)),
       admission_(limits_),
-      where_(listener.host + ":" + std::to_string(listener.port)) {
+      where_(listener.host + ":" + std::to_string(listener.port)),
+      spawner_(io_, 2, listener.fd) {
   error_code ignored;
   acceptor_.assign(listener.family == AF_INET6 ? tcp::v6() : tcp::v4(), listener.fd, ignored);
 }

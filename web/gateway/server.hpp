@@ -58,7 +58,7 @@ class Server {
   boost::asio::io_context io_{1};
   // Two at a time: a start waits for the child, it does not work; more threads would only cost
   // memory.
-  Spawner spawner_{io_, 2};
+  Spawner spawner_;
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_};
   boost::asio::steady_timer refusals_{io_};

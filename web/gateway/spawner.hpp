@@ -14,8 +14,9 @@
 
 class Spawner {
  public:
-  // Threads that hand what they start back to io.
-  Spawner(boost::asio::io_context& io, int threads);
+  // Threads that hand what they start back to io. Their tables keep none of the gateway's
+  // listening socket, so that a stop that closes it refuses new connections at once.
+  Spawner(boost::asio::io_context& io, int threads, int listening);
 
   // Runs task on one of the threads. It may post to io; any other descriptor it uses, it opens
   // and closes itself.
