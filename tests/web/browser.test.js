@@ -116,8 +116,8 @@ describe('the page in a browser', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.getElementById('play').hidden);
     assert.match(await statusOf(page), /^The game is over\./);
-    const after = unbroken(await screen(page));
-    assert.ok(after.includes(flag) && !after.includes(pressAKey), after);
+    // xterm.js draws what came last on its next frame, which may follow the socket's closing.
+    await waitForScreen(page, (rows) => unbroken(rows).includes(flag) && !unbroken(rows).includes(pressAKey));
     for (const url of requests) assert.ok(url.startsWith(server.url), `a request to ${url}`);
     assert.deepEqual(complaints, []);
   });
