@@ -7,6 +7,7 @@
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
+#include "maze_drawing.hpp"
 #include "random_mazes.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ void BM_String(benchmark::State& state) {
     std::string drawing = m.String();
     benchmark::DoNotOptimize(drawing.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.drawingSize()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * drawingSize(m)));
   countCells(state, side);
 }
 BENCHMARK(BM_String)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
@@ -26,12 +27,12 @@ BENCHMARK(BM_String)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 void BM_DrawIntoReusedBuffer(benchmark::State& state) {
   const std::int64_t side = state.range(0);
   const Maze& m = sharedRandomMaze(side);
-  std::vector<char> drawing(m.drawingSize());
+  std::vector<char> drawing(drawingSize(m));
   for (auto _ : state) {
-    m.drawInto(drawing);
+    drawInto(m, drawing);
     benchmark::DoNotOptimize(drawing.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.drawingSize()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * drawingSize(m)));
   countCells(state, side);
 }
 BENCHMARK(BM_DrawIntoReusedBuffer)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 #include "game.hpp"
 #include "level_file.hpp"
 #include "maze.hpp"
+#include "maze_drawing.hpp"
 
 namespace {
 
@@ -66,8 +67,8 @@ bool inside(const Maze& m, std::int64_t i, std::int64_t j) {
 }
 
 void checkDrawing(const Maze& m, std::string& drawing) {
-  drawing.resize(m.drawingSize());
-  m.drawInto(drawing);
+  drawing.resize(drawingSize(m));
+  drawInto(m, drawing);
   const auto width = static_cast<std::size_t>(4 * m.cols + 2);
   check(drawing.size() == static_cast<std::size_t>(2 * m.rows + 1) * width, "drawing size");
   for (std::int64_t i = 0; i < m.rows; ++i)

@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineReader reader(pieces(s, at), s.chunk);
   reader.setLimits({.longest_line = s.longest});
 
-  std::string line;
   std::size_t taken = 0;  // input bytes accounted for by the lines so far
-  LineReader::Status status;
+  Reply reply = reader.next();
   bool unterminated = false;
-  while ((status = reader.next(line)) == LineReader::Status::Line) {
+  for (; reply.line() != nullptr; reply = reader.next()) {
+    const std::string& line = reply.line()->text;
     check(!unterminated, "only the last line lacks its line feed");
     check(!line.empty(), "a line holds at least one byte");
     const std::size_t feed = line.find('\n');
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(s.input.substr(taken).starts_with(line), "lines come in input order, none changed");
     const std::size_t end = s.input.find('\n', taken);
     const std::size_t content = (end == std::string_view::npos ? s.input.size() : end) - taken;
-    if (reader.overLong()) {
+    if (reply.line()->cut) {
       check(s.longest != 0 && line.size() == s.longest && content > s.longest,
             "only a line longer than the limit is cut, and to the limit");
       taken = end == std::string_view::npos ? s.input.size() : end + 1;
@@ -100,14 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkTrim(line);
   }
-  check(reader.next(line) == status, "the end of input stays the end");
+  const Reply again = reader.next();
+  check(again.line() == nullptr && again.why() == reply.why(), "the end of input stays the end");
   if (s.fails) {
-    check(status == LineReader::Status::Failed && reader.errorNumber() == EIO, "failure reported");
+    check(reply.why() == NoLine::ReadFailed && reply.failure().error == EIO, "failure reported");
     check(!unterminated, "a line cut short by a failure is not handed out");
     check(s.input.substr(taken).find('\n') == std::string_view::npos,
           "only an unfinished line is lost to a failure");
   } else {
-    check(status == LineReader::Status::End, "input ends");
+    check(reply.why() == NoLine::InputEnded, "input ends");
     check(taken == s.input.size(), "every byte is handed out");
   }
   checkTrim(s.input);

@@ -3,10 +3,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -52,9 +51,9 @@ int cannot(const std::string& why, int status = EXIT_IO_FAILED) {
 // --help and --version, which have not been shown until they are written.
 int show(std::string_view text) {
   iovec part{const_cast<char*>(text.data()), text.size()};
-  if (OutputWriter(STDOUT_FILENO).writeAll(&part, 1) == OutputWriter::Status::Written)
-    return EXIT_DONE;
-  return cannot(std::string("cannot write standard output: ") + std::strerror(errno));
+  const Result<Written> written = OutputWriter(STDOUT_FILENO).writeAll(&part, 1);
+  if (written) return EXIT_DONE;
+  return cannot(systemFailure("cannot write standard output", written.failure().error).why);
 }
 
 // With --sandbox, what the run may open later is opened now, and what the C library would do with
@@ -65,28 +64,36 @@ void readyForSandbox(const Options& o) {
   prepareForSandbox();
 }
 
-int playLines(const Options& o, const StopSource& stops, const RunLog& log) {
+int playLines(const Options& o, const StopSource& stops, GameRecord& record) {
   LineLimits limits = lineLimits(o);
   limits.stops = &stops;
-  Console io(STDIN_FILENO, STDOUT_FILENO, limits);
+  Console io(STDIN_FILENO, STDOUT_FILENO, limits, &record);
   if (o.sandbox)
     if (const Result<Done> sandbox = enterSandbox(SandboxFor::LineDialogue); !sandbox)
       return cannot(sandbox.why());
-  int status = EXIT_IO_FAILED;
+  // A player turned away by the proof of work has played no game, but is recorded too.
+  if (o.proof_of_work_difficulty)
+    if (const auto refused = passProofOfWork(io, *o.proof_of_work_difficulty)) return *refused;
+  return playLineDialogue(io, firstGame(o));
+}
+
+// Plays the front end the command line picks, into the run's record. The one place that catches:
+// the language reports running out of memory only by throwing, and a line can be as long as the
+// input is. An endless one ends here, with a message, instead of in an abort; key play has given
+// the terminal back by the time the throw gets here.
+KeyPlayEnd playFrontEnd(const Options& o, const StopSource& stops, GameRecord& record) {
   try {
-    // A player turned away by the proof of work has played no game, but is recorded too.
-    const std::optional<int> refused = o.proof_of_work_difficulty
-                                           ? passProofOfWork(io, *o.proof_of_work_difficulty)
-                                           : std::nullopt;
-    status = refused ? *refused : playLineDialogue(io, firstGame(o));
+    if (!o.keys) return {playLines(o, stops, record)};
+    const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
+    return playKeys(firstGame(o), stops, record, idle, o.sandbox);
   } catch (const std::bad_alloc&) {
-    // A line can be as long as the input is: an endless one ends here, with a message, instead
-    // of in an abort.
-    io.complain("out of memory");
-    io.gameRecord().ended(Ending::OutOfMemory);
+    writeLine(STDERR_FILENO, o.keys ? "trapwalk: out of memory" : "out of memory");
+    record.ended(Ending::OutOfMemory);
+  } catch (const std::exception& e) {
+    writeLine(STDERR_FILENO, std::string("trapwalk: ") + e.what());
+    record.ended(Ending::OutputFailed);
   }
-  log.write(io.gameRecord());
-  return status;
+  return {EXIT_IO_FAILED};
 }
 
 // Key play ends by the signal that stopped it, once the terminal is the shell's again, as the
@@ -115,13 +122,10 @@ int play(const Options& o) {
   if (const Result<Done> timer = (*stops)->startRunTimer(o.run_time_seconds.value_or(0)); !timer)
     return cannot(timer.why());
   if (o.sandbox) readyForSandbox(o);
-  if (o.keys) {
-    const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
-    const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle, o.sandbox);
-    log.write(end.record);
-    return endKeyPlay(end, std::move(*stops));
-  }
-  return playLines(o, **stops, log);
+  GameRecord record;
+  const KeyPlayEnd end = playFrontEnd(o, **stops, record);
+  log.write(record);
+  return endKeyPlay(end, std::move(*stops));
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ Result<CommandArgs> readCommandArgs(const CommandRule& rule, std::span<char*> ar
   longs.push_back({nullptr, 0, nullptr, 0});
 
   CommandArgs args;
-  std::optional<std::string> wrong;
+  // Done while the command line is right so far, else the first thing wrong in it, told only
+  // once every option is read: -h or --help anywhere wins.
+  Result<Done> so_far = Done{};
   // getopt_long keeps its place in globals: start it afresh, and quietly, since the messages
   // are the toolkit's own.
   optind = 0;
@@ -89,18 +91,18 @@ Result<CommandArgs> readCommandArgs(const CommandRule& rule, std::span<char*> ar
       continue;
     }
     if (code == '?' || code == ':') {
-      if (!wrong) wrong = refusal(code, argv, longs.data(), shorts);
+      if (so_far) so_far = Failure{refusal(code, argv, longs.data(), shorts)};
       continue;
     }
     for (std::size_t k = 0; k < rule.options.size(); ++k) {
       if (codeOf(rule, k) != code) continue;
       const std::string name(rule.options[k].name);
-      if (!args.options.emplace(name, optarg ? optarg : "").second && !wrong)
-        wrong = "option " + name + " given twice";
+      if (!args.options.emplace(name, optarg ? optarg : "").second && so_far)
+        so_far = Failure{"option " + name + " given twice"};
     }
   }
   if (args.help) return args;
-  if (wrong) return Failure{*wrong};
+  if (!so_far) return so_far.failure();
   const std::vector<std::string> files(argv.begin() + optind, argv.end());
   if (const auto done = complete(rule, args, files); !done) return Failure{done.why()};
   if (!files.empty()) args.file = files[0];

@@ -5,20 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-
-namespace {
-
-std::string failure(const char* operation, const std::string& path) {
-  return std::string(operation) + " " + path + ": " + std::strerror(errno);
-}
-
-}  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) status_ = Failure{failure("open", path)};
+  if (fd_ < 0) status_ = systemFailure("open " + path);
 }
 
 InputFile::~InputFile() {
@@ -30,7 +21,7 @@ InputFile::int_type InputFile::underflow() {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) status_ = Failure{failure("read", path_)};
+    if (got < 0) status_ = systemFailure("read " + path_);
     if (got <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(buffer_[0]);
@@ -89,12 +80,12 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::fail(const char* operation) {
-  if (error_.empty()) error_ = failure(operation, path_);
+  if (status_) status_ = systemFailure(std::string(operation) + " " + path_);
 }
 
 void OutputFile::write(std::span<const char> bytes) {
   std::size_t done = 0;
-  while (error_.empty() && done < bytes.size()) {
+  while (status_ && done < bytes.size()) {
     const ssize_t wrote = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) fail("write");
@@ -105,14 +96,13 @@ void OutputFile::write(std::span<const char> bytes) {
 Result<Done> OutputFile::commit() {
   if (fd_ >= 0 && ::close(fd_) != 0) fail("write");
   fd_ = -1;
-  if (error_.empty() && !temporary_.empty()) {
+  if (status_ && !temporary_.empty()) {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
       fail("rename");
     else
       temporary_.clear();
   }
-  if (!error_.empty()) return Failure{error_};
-  return Done{};
+  return status_;
 }
 
 Result<Done> writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {

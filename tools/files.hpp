@@ -44,7 +44,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Appends bytes; after the first failure, does nothing more, and commit() reports it.
+  // Appends bytes; after the first failure, does nothing more, and commit() reports it: a picture
+  // is written through a sink that takes text and gives nothing back.
   void write(std::span<const char> bytes);
   // Puts the written file in place, or says why it could not be written.
   Result<Done> commit();
@@ -56,7 +57,7 @@ class OutputFile {
   std::string temporary_;  // empty when written in place
   std::string target_;     // where the temporary file goes
   int fd_ = -1;
-  std::string error_;
+  Result<Done> status_ = Done{};  // the first failure, with its errno
 };
 
 // Writes bytes to path through an OutputFile.

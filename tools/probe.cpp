@@ -18,7 +18,8 @@
 #include "console.hpp"
 #include "games.hpp"
 #include "line_dialogue.hpp"
-#include "texts.hpp"
+#include "player_texts.hpp"
+#include "rule_texts.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -51,8 +52,7 @@ std::string contents(int fd) {
 Result<std::string> transcript(const std::string& level, const std::string& lines) {
   const Fd out(::memfd_create("probe-transcript", MFD_CLOEXEC));
   const Fd err(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (out.fd < 0 || err.fd < 0)
-    return Failure{std::string("memfd_create: ") + std::strerror(errno)};
+  if (out.fd < 0 || err.fd < 0) return systemFailure("memfd_create");
   std::size_t at = 0;
   LineReader in([&lines, &at](char* buffer, std::size_t size) -> long {
     const std::size_t n = std::min(size, lines.size() - at);
@@ -94,7 +94,7 @@ std::string seconds(std::chrono::milliseconds limit) {
 Result<int> connectTo(const ProbeAddress& at, Clock::time_point deadline,
                       std::chrono::milliseconds limit) {
   Fd fd(::socket(at.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.fd < 0) return Failure{std::string("socket: ") + std::strerror(errno)};
+  if (fd.fd < 0) return systemFailure("socket");
   int error = 0;
   if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&at.address), at.size) != 0) {
     error = errno;
@@ -108,7 +108,7 @@ Result<int> connectTo(const ProbeAddress& at, Clock::time_point deadline,
       ::getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &error, &size);
     }
   }
-  if (error != 0) return Failure{"cannot connect to " + at.name + ": " + std::strerror(error)};
+  if (error != 0) return systemFailure("cannot connect to " + at.name, error);
   return fd.release();
 }
 

@@ -4,17 +4,20 @@
 #include <string_view>
 
 #include "level_file.hpp"
+#include "maze_drawing.hpp"
 
 namespace {
 
 // The widest line a level may have: four characters a cell and the last corner or border.
 constexpr std::size_t MAX_WIDTH = 4 * MAX_LEVEL_SIDE + 1;
 
-struct Problem {
-  std::size_t column;  // 1-based
-  std::string reason;
-};
-using Check = std::optional<Problem>;
+// Done for a sound line or part of one; else what is wrong with it, as "COLUMN: reason" (the
+// column 1-based), which the parser puts behind the file's name and the line's number.
+using Check = Result<Done>;
+
+Failure problemAt(std::size_t column, const std::string& reason) {
+  return {std::to_string(column) + ": " + reason};
+}
 
 // Quotes one character of the source for a message; control and non-ASCII bytes by their code.
 std::string quoted(char c) {
@@ -56,49 +59,50 @@ constexpr const char* CELL_MARKS =
 
 // The three characters inside a cell, starting at `column`.
 Check cellContent(std::string_view inside, std::size_t column, std::uint8_t& code) {
-  if (inside == "   ") return code = SPACE, std::nullopt;
-  if (inside == " F ") return code = FLAG, std::nullopt;
-  if (inside == " B ") return code = BOMB, std::nullopt;
+  if (inside == "   ") return code = SPACE, Done{};
+  if (inside == " F ") return code = FLAG, Done{};
+  if (inside == " B ") return code = BOMB, Done{};
   if (inside[0] == '#') {
     const int high = hexValue(inside[1]);
     const int low = hexValue(inside[2]);
-    if (high < 0) return Problem{column + 1, "expected a hexadecimal digit after '#'"};
-    if (low < 0) return Problem{column + 2, "expected a second hexadecimal digit after '#'"};
+    if (high < 0) return problemAt(column + 1, "expected a hexadecimal digit after '#'");
+    if (low < 0) return problemAt(column + 2, "expected a second hexadecimal digit after '#'");
     code = static_cast<std::uint8_t>(high * 16 + low);
-    return std::nullopt;
+    return Done{};
   }
   const std::size_t k = inside.find_first_not_of(' ');
   const char mark = inside[k];
-  if (mark == '|') return Problem{column + k, OUT_OF_COLUMN_WALL};
+  if (mark == '|') return problemAt(column + k, OUT_OF_COLUMN_WALL);
   if (mark == '#')
-    return Problem{column + k,
-                   "the code mark is out of its column: '#hh' fills the cell, from "
-                   "its first column"};
+    return problemAt(column + k,
+                     "the code mark is out of its column: '#hh' fills the cell, from "
+                     "its first column");
   if (mark != 'F' && mark != 'B')
-    return Problem{column + k, "unknown cell mark " + quoted(mark) + ": " + CELL_MARKS};
-  if (k != 1) return Problem{column + k, outOfColumn(mark)};
-  return Problem{column + 2, "unexpected " + quoted(inside[2]) + " after the mark " + quoted(mark) +
-                                 ": a cell holds one mark, in its middle"};
+    return problemAt(column + k, "unknown cell mark " + quoted(mark) + ": " + CELL_MARKS);
+  if (k != 1) return problemAt(column + k, outOfColumn(mark));
+  return problemAt(column + 2, "unexpected " + quoted(inside[2]) + " after the mark " +
+                                   quoted(mark) + ": a cell holds one mark, in its middle");
 }
 
 Check widthOf(std::string_view line, std::size_t width) {
   const std::string wide = std::to_string(width) + " characters wide, as its top line";
   if (line.size() < width)
-    return Problem{line.size() + 1, "the line ends early: it is " + std::to_string(line.size()) +
-                                        " characters long, and every line of the maze is " + wide};
+    return problemAt(line.size() + 1, "the line ends early: it is " + std::to_string(line.size()) +
+                                          " characters long, and every line of the maze is " +
+                                          wide);
   if (line.size() > width)
-    return Problem{width + 1,
-                   "the line goes on past the right border: every line of the maze is " + wide};
-  return std::nullopt;
+    return problemAt(width + 1,
+                     "the line goes on past the right border: every line of the maze is " + wide);
+  return Done{};
 }
 
 // Tabs take one column in the file and several in an editor, so the maze would not be the one
 // the author sees.
 Check tabIn(std::string_view line) {
   const std::size_t tab = line.find('\t');
-  if (tab == std::string_view::npos) return std::nullopt;
-  return Problem{tab + 1,
-                 "a tab: the text form lines its columns up with blanks, one character a column"};
+  if (tab == std::string_view::npos) return Done{};
+  return problemAt(tab + 1,
+                   "a tab: the text form lines its columns up with blanks, one character a column");
 }
 
 // A wall line: the walls above row r, or with r == rows the bottom border, which has no bytes.
@@ -107,19 +111,21 @@ Check wallLine(std::string_view line, Maze& m, std::int64_t r) {
   for (std::int64_t j = 0; j <= m.cols; ++j) {
     const auto at = static_cast<std::size_t>(4 * j);
     if (at >= line.size()) break;
-    if (line[at] != '+') return Problem{at + 1, "expected '+', a corner, not " + quoted(line[at])};
+    if (line[at] != '+')
+      return problemAt(at + 1, "expected '+', a corner, not " + quoted(line[at]));
     if (j == m.cols || at + 4 > line.size()) break;
     const std::string_view side = line.substr(at + 1, 3);
     const bool wall = side == "---";
     if (!wall && (border || side != "   ")) {
       const std::size_t bad = side.find_first_not_of(border || side[0] == '-' ? '-' : ' ');
-      if (side[bad] == '+') return Problem{at + 2 + bad, OUT_OF_COLUMN_CORNER};
-      return Problem{at + 2 + bad, border ? "expected '---': the border is closed"
-                                          : "expected '---' (a wall) or three blanks (an opening)"};
+      if (side[bad] == '+') return problemAt(at + 2 + bad, OUT_OF_COLUMN_CORNER);
+      return problemAt(at + 2 + bad, border
+                                         ? "expected '---': the border is closed"
+                                         : "expected '---' (a wall) or three blanks (an opening)");
     }
     if (r < m.rows) m.hor[r][j] = wall ? HOR_WALL : 0;
   }
-  return std::nullopt;
+  return Done{};
 }
 
 Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
@@ -128,20 +134,20 @@ Check cellLine(std::string_view line, Maze& m, std::int64_t r) {
     if (at >= line.size()) break;
     const bool border = j == 0 || j == m.cols;
     const char side = line[at];
-    if (side == 'F' || side == 'B') return Problem{at + 1, outOfColumn(side)};
+    if (side == 'F' || side == 'B') return problemAt(at + 1, outOfColumn(side));
     if (side != '|' && (border || side != ' '))
-      return Problem{at + 1,
-                     border ? "expected '|': the border is closed, not " + quoted(side)
-                            : "expected '|' (a wall) or a blank (an opening), not " + quoted(side)};
+      return problemAt(
+          at + 1, border ? "expected '|': the border is closed, not " + quoted(side)
+                         : "expected '|' (a wall) or a blank (an opening), not " + quoted(side));
     if (j == m.cols) break;
     m.ver[r][j] = side == '|' ? VER_WALL : 0;
     // A cell cut off by the line's end is read as if blanks filled it, for what it shows.
     std::string inside(line.substr(at + 1, 3));
     inside.resize(3, ' ');
-    if (Check bad = cellContent(inside, at + 2, m.cell[r][j])) return bad;
+    if (Check content = cellContent(inside, at + 2, m.cell[r][j]); !content) return content;
     if (m.cell[r][j] == FLAG) ++m.all_flags;
   }
-  return std::nullopt;
+  return Done{};
 }
 
 std::string sides(std::int64_t n) {
@@ -154,7 +160,7 @@ class Parser {
 
   Result<Maze> run() {
     if (!skipBlankLines()) return failAfterEnd("no maze: expected a top line such as '+---+---+'");
-    if (Check bad = topLine()) return fail(bad->column, bad->reason);
+    if (const Check top = topLine(); !top) return fail(top.failure());
     const auto n = static_cast<std::int64_t>((line_.size() - 1) / 4);
     Maze m = walledMaze(n, n);
     for (std::int64_t k = 0; k <= 2 * n; ++k) {
@@ -163,10 +169,10 @@ class Parser {
                             " maze has " + std::to_string(2 * n + 1) + " lines, this one " +
                             std::to_string(k));
       if (line_[0] == '#')
-        return fail(1, "a comment inside the maze; comments go before or after it");
-      if (Check bad = mazeLine(m, k)) return fail(bad->column, bad->reason);
+        return fail(problemAt(1, "a comment inside the maze; comments go before or after it"));
+      if (const Check line = mazeLine(m, k); !line) return fail(line.failure());
     }
-    if (Check bad = trailingLines(n)) return fail(bad->column, bad->reason);
+    if (const Check rest = trailingLines(n); !rest) return fail(rest.failure());
     return m;
   }
 
@@ -191,13 +197,14 @@ class Parser {
   // Line k of the maze's 2n + 1. What is wrong in its cells is told first, since it is often
   // what made the line too long or too short, and the width with it when that is wrong too.
   Check mazeLine(Maze& m, std::int64_t k) const {
-    if (Check tab = tabIn(line_)) return tab;
+    if (Check tab = tabIn(line_); !tab) return tab;
     const auto width = static_cast<std::size_t>(4 * m.cols + 1);
-    Check bad = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
-    if (!bad) return widthOf(line_, width);
+    const Check cells = k % 2 == 0 ? wallLine(line_, m, k / 2) : cellLine(line_, m, k / 2);
+    if (cells) return widthOf(line_, width);
+    Failure bad = cells.failure();
     if (line_.size() != width)
-      bad->reason += "; the line is " + std::to_string(line_.size()) + " characters long, not " +
-                     std::to_string(width);
+      bad.why += "; the line is " + std::to_string(line_.size()) + " characters long, not " +
+                 std::to_string(width);
     return bad;
   }
 
@@ -208,37 +215,38 @@ class Parser {
   }
 
   Check topLine() const {
-    if (Check tab = tabIn(line_)) return tab;
+    if (Check tab = tabIn(line_); !tab) return tab;
     const std::size_t start = line_.find_first_not_of(' ');
     if (start > 0 && line_[start] == '+')
-      return Problem{1, "the maze starts in the first column: no blanks before its top line"};
+      return problemAt(1, "the maze starts in the first column: no blanks before its top line");
     if (line_[0] != '+')
-      return Problem{
-          1, "expected the top line of the maze, such as '+---+---+', not " + quoted(line_[0])};
+      return problemAt(
+          1, "expected the top line of the maze, such as '+---+---+', not " + quoted(line_[0]));
     if (line_.size() > MAX_WIDTH)
-      return Problem{MAX_WIDTH + 1, "the maze is wider than " + std::to_string(MAX_LEVEL_SIDE) +
-                                        " cells, the largest side a level may have"};
+      return problemAt(MAX_WIDTH + 1, "the maze is wider than " + std::to_string(MAX_LEVEL_SIDE) +
+                                          " cells, the largest side a level may have");
     if (line_.size() < 5 || (line_.size() - 1) % 4 != 0)
-      return Problem{line_.size() + 1,
-                     "the top line of a maze n cells wide has 4n+1 characters, "
-                     "this one " +
-                         std::to_string(line_.size())};
-    return std::nullopt;
+      return problemAt(line_.size() + 1,
+                       "the top line of a maze n cells wide has 4n+1 characters, "
+                       "this one " +
+                           std::to_string(line_.size()));
+    return Done{};
   }
 
   Check trailingLines(std::int64_t n) {
     while (next()) {
       if (isBlankOrComment(line_)) continue;
       if (line_[0] == '|' || line_[0] == '+')
-        return Problem{1, "the maze goes on below its bottom line: a level is square, and a " +
-                              sides(n) + " maze has " + std::to_string(2 * n + 1) + " lines"};
-      return Problem{1, "unexpected text after the maze; comment lines start with '#'"};
+        return problemAt(1, "the maze goes on below its bottom line: a level is square, and a " +
+                                sides(n) + " maze has " + std::to_string(2 * n + 1) + " lines");
+      return problemAt(1, "unexpected text after the maze; comment lines start with '#'");
     }
-    return std::nullopt;
+    return Done{};
   }
 
-  Failure fail(std::size_t column, const std::string& reason) const {
-    return {name_ + ":" + std::to_string(number_) + ":" + std::to_string(column) + ": " + reason};
+  // The problem of the line just read, behind the file's name and the line's number.
+  Failure fail(const Failure& problem) const {
+    return {name_ + ":" + std::to_string(number_) + ":" + problem.why};
   }
 
   Failure failAfterEnd(const std::string& reason) const {
@@ -268,9 +276,9 @@ Result<Maze> parseLevelText(std::istream& in, const std::string& name) {
 
 // The game's own drawing, with what each cell holds written over the middle of the cell.
 void writeLevelText(const Maze& m, std::ostream& out) {
-  std::string line(m.lineSize(), ' ');
-  for (std::size_t k = 0; k < m.lineCount(); ++k) {
-    m.drawLine(k, line.data());
+  std::string line(drawingLineSize(m), ' ');
+  for (std::size_t k = 0; k < drawingLineCount(m); ++k) {
+    drawLine(m, k, line.data());
     if (k % 2 == 1)
       for (std::int64_t j = 0; j < m.cols; ++j)
         line.replace(static_cast<std::size_t>(4 * j + 1), 3, cellMark(m.cell[k / 2][j]));

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <istream>
-#include <optional>
 #include <ostream>
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "direction.hpp"
 #include "flag_token.hpp"
 #include "maze.hpp"
-#include "texts.hpp"
+#include "rule_texts.hpp"
 
 enum class Outcome : std::uint8_t {
   Moved,     // onto an empty cell

@@ -8,22 +8,24 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "bounded_inflate.hpp"
 #include "byte_transpose.hpp"
 #include "huge_pages.hpp"
 #include "level_refusal.hpp"
+#include "maze_loading.hpp"
 
 namespace {
 
 // Reads into buffer until it is full or the input ends. A read error ends the input like its
-// end does; its errno is kept so a refusal can name it. A file that is not a regular one (a named
-// pipe) is waited for before each read, together with the stop descriptor: once that is readable,
-// the input ends and stopped() says so.
+// end does, and is kept as the source's failure, so that a refusal can name it: the inflater that
+// reads through a source asks only for bytes. A file that is not a regular one (a named pipe) is
+// waited for before each read, together with the stop descriptor: once that is readable, the
+// input ends and stopped() says so.
 class FileSource {
  public:
-  FileSource(int fd, bool waits, int stop) : fd_(fd), waits_(waits), stop_(stop) {}
+  FileSource(int fd, bool waits, int stop, const std::string& name)
+      : fd_(fd), waits_(waits), stop_(stop), name_(name) {}
   std::size_t operator()(std::span<std::uint8_t> buffer) {
     std::size_t got = 0;
     while (got < buffer.size() && !ended_) {
@@ -35,12 +37,13 @@ class FileSource {
         continue;
       else {
         ended_ = true;
-        if (n < 0) error_ = errno;
+        if (n < 0) status_ = systemFailure("read " + name_);
       }
     }
     return got;
   }
-  int error() const { return error_; }
+  // Done while every read has succeeded; else the failure of the read that ended the input.
+  const Result<Done>& status() const { return status_; }
   bool stopped() const { return stopped_; }
   // Whether more bytes can be read without waiting for a writer: a pipe's may never come.
   bool atHand() const { return !waits_; }
@@ -59,9 +62,10 @@ class FileSource {
   int fd_;
   bool waits_;
   int stop_;
+  const std::string& name_;
   bool ended_ = false;
   bool stopped_ = false;
-  int error_ = 0;
+  Result<Done> status_ = Done{};
 };
 
 class MemorySource {
@@ -73,7 +77,7 @@ class MemorySource {
     rest_ = rest_.subspan(n);
     return n;
   }
-  int error() const { return 0; }
+  Result<Done> status() const { return Done{}; }
   bool stopped() const { return false; }
   bool atHand() const { return true; }
 
@@ -97,19 +101,21 @@ LevelHeader headerOf(const std::uint8_t* bytes) {
   return header;
 }
 
-// The header, and why it names no level the game can build, or nothing. Only for a refusal of
-// a text, and only from a file whose bytes are all there, does reading go on past the header,
-// to tell a level's text form from other text.
+// The header, or why it names no level the game can build. Only for a refusal of a text, and only
+// from a file whose bytes are all there, does reading go on past the header, to tell a level's
+// text form from other text.
 template <typename Source>
-std::pair<LevelHeader, std::optional<std::string>> readHeader(Source& source) {
+Result<LevelHeader> readHeader(Source& source) {
   std::array<std::uint8_t, REFUSAL_LOOK_AHEAD> bytes{};
   const std::span<std::uint8_t> start(bytes);
   std::size_t got = source(start.first(LEVEL_HEADER_SIZE));
   const LevelHeader header = headerOf(bytes.data());
-  if (!refusedHeader(header, start.first(got))) return {header, std::nullopt};
+  if (checkHeader(header, start.first(got))) return header;
   if (got == LEVEL_HEADER_SIZE && looksLikeText(start.first(got)) && source.atHand())
     got += source(start.subspan(got));
-  return {header, refusedHeader(header, start.first(got))};
+  const Result<Done> checked = checkHeader(header, start.first(got));
+  if (!checked) return checked.failure();
+  return header;
 }
 
 // A step up from row 0 or left from column 0 must meet a wall, or it would leave the grid.
@@ -125,28 +131,24 @@ Result<Done> checkBorder(const Maze& m) {
 
 template <typename Source>
 Result<Level> readLevel(Source& source, const std::string& name) {
-  const auto [header, refused] = readHeader(source);
+  const Result<LevelHeader> header = readHeader(source);
   // A read error, or a stop, is the real reason whatever check it then trips.
   auto refuse = [&](const std::string& why) {
     if (source.stopped()) return Failure{"read " + name + ": stopped before the level came"};
-    return Failure{source.error() != 0 ? "read " + name + ": " + std::strerror(source.error())
-                                       : name + ": " + why};
+    if (!source.status()) return source.status().failure();
+    return Failure{name + ": " + why};
   };
-  if (refused) return refuse(*refused);
+  if (!header) return refuse(header.why());
 
-  const auto n = static_cast<std::int64_t>(header.rows);
-  const auto needed = static_cast<std::size_t>(3 * n * n);
+  const auto n = static_cast<std::int64_t>(header->rows);
   BoundedInflater level([&](std::span<std::uint8_t> b) { return source(b); });
   if (!level.opened()) return refuse(level.opened().why());
-  StreamedMaze loaded = LoadMazeStreamed(
-      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, header.flags);
-  if (loaded.bytes < needed)
-    return refuse("the level data is too short: " + std::to_string(loaded.bytes) + " of " +
-                  std::to_string(needed) + " bytes");
+  Result<Maze> loaded = LoadMazeStreamed(
+      n, [&](std::span<std::uint8_t> b) { return level.read(b); }, header->flags);
+  if (!loaded) return refuse(loaded.why());
 
-  Maze& maze = *loaded.maze;
-  if (const auto border = checkBorder(maze); !border) return refuse(border.why());
-  return Level{header, std::move(maze)};
+  if (const auto border = checkBorder(*loaded); !border) return refuse(border.why());
+  return Level{*header, std::move(*loaded)};
 }
 
 }  // namespace
@@ -168,13 +170,13 @@ Result<OpenedLevelFile> openLevelFile(const std::string& filename) {
   // wait. Opened at once, its reads wait for the writer's bytes instead, in a wait that watches
   // the stop too (a pipe without a writer so far reads as waiting, not as ended).
   const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Failure{"open " + filename + ": " + std::strerror(errno)};
+  if (fd < 0) return systemFailure("open " + filename);
   struct stat file {};
   return OpenedLevelFile{fd, ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)};
 }
 
 Result<Level> readLevelFrom(const OpenedLevelFile& file, const std::string& name, int stop_fd) {
-  FileSource source(file.fd, !file.whole, stop_fd);
+  FileSource source(file.fd, !file.whole, stop_fd, name);
   return readLevel(source, name);
 }
 

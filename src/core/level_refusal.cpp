@@ -41,24 +41,25 @@ bool looksLikeText(std::span<const std::uint8_t> start) {
   return !header.empty() && std::all_of(header.begin(), header.end(), textByte);
 }
 
-std::optional<std::string> refusedHeader(const LevelHeader& h,
-                                         std::span<const std::uint8_t> start) {
-  if (h.rows == h.cols && h.rows > 0 && playable(h.rows)) return std::nullopt;
-  if (start.empty()) return "the file is empty, not a level file";
+Result<Done> checkHeader(const LevelHeader& h, std::span<const std::uint8_t> start) {
+  if (h.rows == h.cols && h.rows > 0 && playable(h.rows)) return Done{};
+  if (start.empty()) return Failure{"the file is empty, not a level file"};
   if (looksLikeText(start)) {
     if (looksLikeTextForm(asText(start)))
-      return "this is a level's text form, not a level file: make one with trapwalk-level build";
-    return "the file is text, not a level this game can play";
+      return Failure{
+          "this is a level's text form, not a level file: make one with trapwalk-level build"};
+    return Failure{"the file is text, not a level this game can play"};
   }
   if (start.size() < LEVEL_HEADER_SIZE)
-    return "the file is " + std::to_string(start.size()) +
-           (start.size() == 1 ? " byte" : " bytes") +
-           " long, shorter than the 32-byte header of a level file";
+    return Failure{"the file is " + std::to_string(start.size()) +
+                   (start.size() == 1 ? " byte" : " bytes") +
+                   " long, shorter than the 32-byte header of a level file"};
   if (!playable(h.rows) || !playable(h.cols))
-    return "the file is not a level this game can play: its header counts more rows or columns "
-           "than the largest side, 4096";
+    return Failure{
+        "the file is not a level this game can play: its header counts more rows or columns "
+        "than the largest side, 4096"};
   if (h.rows != h.cols)
-    return "the level is not square: " + std::to_string(h.rows) + " rows, " +
-           std::to_string(h.cols) + " columns";
-  return "the level has no cells (side 0)";
+    return Failure{"the level is not square: " + std::to_string(h.rows) + " rows, " +
+                   std::to_string(h.cols) + " columns"};
+  return Failure{"the level has no cells (side 0)"};
 }

@@ -1,14 +1,12 @@
 // The maze record: three byte planes reached through row views, the player, and the flag counters.
+// How it is drawn is maze_drawing.hpp's; how it is loaded from level data, maze_loading.hpp's.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Cell codes. 0 marks a cell that carving has not reached yet.
@@ -66,19 +64,9 @@ struct Maze {
   // Exit code of (i, j), 0 to 10: 10 less 2 (top), 4 (bottom), 1 (left) and 3 (right) when closed.
   std::int64_t calcExits(std::int64_t i, std::int64_t j) const;
 
-  // The drawing: walls, borders and the player's mark, never what a cell holds.
+  // The drawing: walls, borders and the player's mark, never what a cell holds (maze_drawing.hpp
+  // draws it, and in pieces too).
   std::string String() const;
-  // Same text, written into out, which holds exactly drawingSize() bytes: a caller that draws
-  // again and again sizes one buffer once and never pays for clearing it.
-  void drawInto(std::span<char> out) const;
-  std::size_t drawingSize() const;
-
-  // The drawing a piece at a time, for a caller that must not hold all of a large one: it has
-  // lineCount() lines of lineSize() bytes each, line end included.
-  std::size_t lineCount() const { return static_cast<std::size_t>(2 * rows + 1); }
-  std::size_t lineSize() const { return static_cast<std::size_t>(4 * cols + 2); }
-  // Writes line `line` of the drawing (wall lines even, cell lines odd) at `at`; returns its end.
-  char* drawLine(std::size_t line, char* at) const;
 
  private:
   Maze() = default;
@@ -87,25 +75,3 @@ struct Maze {
 // A rows x cols maze with every cell uncarved (0) and every wall closed, the block that carving
 // cuts passages into.
 Maze walledMaze(std::int64_t rows, std::int64_t cols);
-
-// A maze filled from level data: three planes (hor, cell, ver) of rows x cols bytes each, every
-// plane stored column by column. Requires rows == cols and at least 3 * rows * cols bytes.
-Maze LoadMaze(std::int64_t rows, std::int64_t cols, std::span<const std::uint8_t> levelData,
-              std::int64_t allFlags);
-
-// Fills a buffer with the next bytes of level data; returns how many, fewer only where the data
-// ends.
-using LevelDataReader = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
-
-struct StreamedMaze {
-  // The maze, once all 3 * n * n bytes of level data have come; none when the data ended early.
-  std::optional<Maze> maze;
-  // How many bytes of level data came, at most 3 * n * n.
-  std::size_t bytes;
-};
-
-// LoadMaze for an n x n level whose data arrives in pieces, as an inflating stream yields it.
-// Only one window of 64 columns is held besides the maze: loading needs no copy of the whole
-// level data, and each window is put in place while it is still in the cache. The maze is made
-// once the first window has come, so data that ends before costs only what it is.
-StreamedMaze LoadMazeStreamed(std::int64_t n, const LevelDataReader& read, std::int64_t allFlags);

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "maze.hpp"
+#include "maze_drawing.hpp"
 
 void DrawingWindow::piece(const Maze& m, std::int64_t line, std::int64_t column,
                           std::span<char> out) {
   std::fill(out.begin(), out.end(), ' ');
-  if (line < 0 || line >= static_cast<std::int64_t>(m.lineCount())) return;
-  line_.resize(m.lineSize());
-  m.drawLine(static_cast<std::size_t>(line), line_.data());
+  if (line < 0 || line >= static_cast<std::int64_t>(drawingLineCount(m))) return;
+  line_.resize(drawingLineSize(m));
+  drawLine(m, static_cast<std::size_t>(line), line_.data());
   // Without the line end.
-  const auto width = static_cast<std::int64_t>(m.lineSize()) - 1;
+  const auto width = static_cast<std::int64_t>(drawingLineSize(m)) - 1;
   const std::int64_t first = std::max<std::int64_t>(column, 0);
   const std::int64_t last = std::min(width, column + static_cast<std::int64_t>(out.size()));
   if (first < last)

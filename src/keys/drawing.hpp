@@ -1,5 +1,5 @@
 // The maze drawing seen through a window: key play shows any part of a drawing too large to
-// build whole, and redraws single cells, from the lines that Maze::drawLine writes.
+// build whole, and redraws single cells, from the lines drawLine writes (maze_drawing.hpp).
 #pragma once
 
 #include <cstdint>

@@ -5,17 +5,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "diag_log.hpp"
 #include "exit_status.hpp"
 #include "games.hpp"
+#include "player_texts.hpp"
 #include "sandbox.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
-#include "texts.hpp"
 
 namespace {
 
@@ -25,6 +23,10 @@ namespace {
 class RecordSink {
  public:
   RecordSink() : hold_(errorsOnTheTerminal()) {}
+  // Also on the way out of a throw, once the terminal has been given back.
+  ~RecordSink() { flush(); }
+  RecordSink(const RecordSink&) = delete;
+  RecordSink& operator=(const RecordSink&) = delete;
   void add(std::string record) {
     if (hold_)
       held_ += record;
@@ -101,38 +103,30 @@ KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
   return KeyEvent::Press;
 }
 
-// Takes the terminal, runs the screens, and gives the terminal back, also when something throws:
-// the error is told once the terminal is the shell's again.
+// Takes the terminal, runs the screens, and gives the terminal back on every way out, a throw
+// too: main tells of that once the terminal is the shell's again.
 Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, const StopSource& stops,
                                    std::chrono::seconds idle, bool sandboxed, RecordSink& records,
                                    GameRecord& record) {
-  try {
-    Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
-    if (!terminal) {
-      record.ended(Ending::OutputFailed);
-      return Failure{terminal.why()};
-    }
-    // ncurses has read the terminal's description: nothing is left to open.
-    if (sandboxed)
-      if (const Result<Done> sandbox = enterSandbox(SandboxFor::KeyPlay); !sandbox)
-        return Failure{"trapwalk: " + sandbox.why()};
-    Terminal& t = **terminal;
-    auto start = [&stops, &records, &record](const GameStart& chosen) {
-      return startRecorded(chosen, stops, records, record);
-    };
-    KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
-                                   : KeyPlayScreens(stdscr, t.look(), start);
-    const KeyEvent::Kind why = runScreens(t, screens);
-    noteEnd(why, screens, stops, record);
-    if (why == KeyEvent::Idle) return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
-    return screens.farewell();
-  } catch (const std::bad_alloc&) {
-    record.ended(Ending::OutOfMemory);
-    return Failure{"trapwalk: out of memory"};
-  } catch (const std::exception& e) {
+  Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
+  if (!terminal) {
     record.ended(Ending::OutputFailed);
-    return Failure{std::string("trapwalk: ") + e.what()};
+    return terminal.failure();
   }
+  // ncurses has read the terminal's description: nothing is left to open.
+  if (sandboxed)
+    if (const Result<Done> sandbox = enterSandbox(SandboxFor::KeyPlay); !sandbox)
+      return Failure{"trapwalk: " + sandbox.why()};
+  Terminal& t = **terminal;
+  auto start = [&stops, &records, &record](const GameStart& chosen) {
+    return startRecorded(chosen, stops, records, record);
+  };
+  KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
+                                 : KeyPlayScreens(stdscr, t.look(), start);
+  const KeyEvent::Kind why = runScreens(t, screens);
+  noteEnd(why, screens, stops, record);
+  if (why == KeyEvent::Idle) return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
+  return screens.farewell();
 }
 
 KeyPlayEnd failWith(const std::string& why, int status) {
@@ -156,8 +150,10 @@ KeyPlayEnd stoppedBy(int signal, GameRecord& record) {
   return {EXIT_DONE};
 }
 
-KeyPlayEnd playRecorded(const std::optional<GameStart>& first_start, const StopSource& stops,
-                        std::chrono::seconds idle, bool sandboxed, GameRecord& record) {
+}  // namespace
+
+KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
+                    GameRecord& record, std::chrono::seconds idle, bool sandboxed) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
   RecordSink records;
@@ -174,14 +170,4 @@ KeyPlayEnd playRecorded(const std::optional<GameStart>& first_start, const StopS
   if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
   sayFarewell(*farewell);
   return {farewell->status};
-}
-
-}  // namespace
-
-KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
-                    std::chrono::seconds idle, bool sandboxed) {
-  GameRecord record;
-  KeyPlayEnd end = playRecorded(first_start, stops, idle, sandboxed, record);
-  end.record = std::move(record);
-  return end;
 }

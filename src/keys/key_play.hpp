@@ -15,8 +15,6 @@ struct KeyPlayEnd {
   // The signal the run must end by, as it would have without key play (Ctrl-C, SIGTERM, SIGHUP),
   // now that the terminal is restored; 0 when the run ends with `status`.
   int signal = 0;
-  // What was played and how it ended, for a host's log.
-  GameRecord record{};
 };
 
 // Plays `first` (a level file or a random maze), or else the start question and the menu, on the
@@ -26,6 +24,7 @@ struct KeyPlayEnd {
 // time says "Time is up: goodbye." (status 0), the other stops end with their signal. With an
 // idle limit above zero, no key for that long ends the game with the line dialogue's idle line,
 // and status 0. Sandboxed, the game enters its sandbox (sandbox.hpp) once it holds the terminal,
-// before it reads a key; status 1 if it cannot.
+// before it reads a key; status 1 if it cannot. What was played and how it ended goes into
+// `record`, for a host's log, also when the run ends by a throw.
 KeyPlayEnd playKeys(const std::optional<GameStart>& first, const StopSource& stops,
-                    std::chrono::seconds idle = {}, bool sandboxed = false);
+                    GameRecord& record, std::chrono::seconds idle = {}, bool sandboxed = false);

@@ -5,7 +5,7 @@
 
 #include "count_line.hpp"
 #include "exit_status.hpp"
-#include "texts.hpp"
+#include "player_texts.hpp"
 #include "wrap.hpp"
 
 namespace {

@@ -11,43 +11,46 @@
 #include "count_line.hpp"
 #include "exit_status.hpp"
 #include "huge_pages.hpp"
-#include "texts.hpp"
+#include "maze_drawing.hpp"
+#include "player_texts.hpp"
 
 int playLineDialogue(Console& io, const std::optional<GameStart>& first) {
-  return io.finish(first ? playGame(io, *first) : askToPlay(io));
+  return first ? playGame(io, *first) : askToPlay(io);
 }
 
 Reply readAnswer(Console& io) {
-  Reply answer = io.readTrimmed();
+  Reply answer = io.read();
   // No screen accepts the empty answer, so an over-long one is invalid whatever it starts with.
-  if (std::string* line = std::get_if<std::string>(&answer); line && io.lastLineCut())
-    line->clear();
+  if (Line* line = answer.line(); line && line->cut) line->text.clear();
   return answer;
 }
 
 int askToPlay(Console& io) {
   for (;;) {
-    io.write(START_BANNER);
+    if (const Result<Written> shown = io.write(START_BANNER); !whole(shown))
+      return io.endAfter(shown);
     const Reply reply = readAnswer(io);
-    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
-    const std::string& answer = std::get<std::string>(reply);
-    if (answer == "N") {
+    const Line* answer = reply.line();
+    if (answer == nullptr) return io.endWithout(reply);
+    if (answer->text == "N") {
       io.gameRecord().ended(Ending::Declined);
-      io.write(BYE);
-      return EXIT_DONE;
+      return io.finish(io.write(BYE));
     }
-    if (answer == "y") return chooseGame(io);
-    io.write(INVALID_ANSWER);
+    if (answer->text == "y") return chooseGame(io);
+    if (const Result<Written> shown = io.write(INVALID_ANSWER); !whole(shown))
+      return io.endAfter(shown);
   }
 }
 
 int chooseGame(Console& io) {
   for (;;) {
-    io.write(GAME_MENU);
+    if (const Result<Written> shown = io.write(GAME_MENU); !whole(shown)) return io.endAfter(shown);
     const Reply reply = readAnswer(io);
-    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.endWithout(*none);
-    if (const auto start = menuGame(std::get<std::string>(reply))) return playGame(io, *start);
-    io.write(INVALID_ANSWER);
+    const Line* answer = reply.line();
+    if (answer == nullptr) return io.endWithout(reply);
+    if (const auto start = menuGame(answer->text)) return playGame(io, *start);
+    if (const Result<Written> shown = io.write(INVALID_ANSWER); !whole(shown))
+      return io.endAfter(shown);
   }
 }
 
@@ -63,7 +66,10 @@ int playGame(Console& io, const GameStart& start) {
     return EXIT_FAILED;
   }
   if (!started->record.empty()) io.record(started->record);
-  if (!started->load_line.empty()) io.write({started->load_line, "\n"});
+  if (!started->load_line.empty()) {
+    const Result<Written> shown = io.write({started->load_line, "\n"});
+    if (!whole(shown)) return io.endAfter(shown);
+  }
   return runGameLoop(io, started->game);
 }
 
@@ -82,11 +88,12 @@ class PiecewiseDrawing {
  public:
   explicit PiecewiseDrawing(const Maze& m)
       : maze_(m),
-        lines_per_piece_(std::clamp<std::size_t>(PIECE / m.lineSize(), 1, m.lineCount())),
-        size_(lines_per_piece_ * m.lineSize()),
+        lines_per_piece_(
+            std::clamp<std::size_t>(PIECE / drawingLineSize(m), 1, drawingLineCount(m))),
+        size_(lines_per_piece_ * drawingLineSize(m)),
         buffer_(std::make_unique_for_overwrite<char[]>(size_)) {
     preferHugePages(buffer_.get(), size_);
-    if (kept()) drawLines(0, maze_.lineCount());
+    if (kept()) drawLines(0, drawingLineCount(maze_));
   }
 
   // The rows whose cells a step may have changed: where the player was and where the player is.
@@ -94,33 +101,36 @@ class PiecewiseDrawing {
     if (!kept()) return;
     for (const std::int64_t row : {from, to}) {
       const std::size_t line = 2 * static_cast<std::size_t>(row) + 1;
-      maze_.drawLine(line, buffer_.get() + line * maze_.lineSize());
+      drawLine(maze_, line, buffer_.get() + line * drawingLineSize(maze_));
     }
   }
 
-  void writeBetween(Console& io, std::initializer_list<std::string_view> before,
-                    std::span<const std::string_view> after) {
+  // How far the writes went, as Console::write says: the first that falls short ends them.
+  Result<Written> writeBetween(Console& io, std::initializer_list<std::string_view> before,
+                               std::span<const std::string_view> after) {
     std::array<std::string_view, Console::MAX_PIECES> parts;
     std::size_t count = 0;
     for (const std::string_view part : before) parts[count++] = part;
-    for (std::size_t line = 0; line < maze_.lineCount();) {
-      const std::size_t lines = std::min(lines_per_piece_, maze_.lineCount() - line);
+    for (std::size_t line = 0; line < drawingLineCount(maze_);) {
+      const std::size_t lines = std::min(lines_per_piece_, drawingLineCount(maze_) - line);
       if (!kept()) drawLines(line, lines);
       line += lines;
-      parts[count++] = {buffer_.get(), lines * maze_.lineSize()};
-      if (line == maze_.lineCount())
+      parts[count++] = {buffer_.get(), lines * drawingLineSize(maze_)};
+      if (line == drawingLineCount(maze_))
         for (const std::string_view part : after) parts[count++] = part;
-      io.write(std::span(parts.data(), std::exchange(count, 0)));
+      Result<Written> written = io.write(std::span(parts.data(), std::exchange(count, 0)));
+      if (!whole(written)) return written;
     }
+    return Written::All;
   }
 
  private:
-  bool kept() const { return lines_per_piece_ == maze_.lineCount(); }
+  bool kept() const { return lines_per_piece_ == drawingLineCount(maze_); }
 
   // Draws lines [first, first + lines) of the maze at the start of the piece.
   void drawLines(std::size_t first, std::size_t lines) {
     char* at = buffer_.get();
-    for (std::size_t k = 0; k < lines; ++k) at = maze_.drawLine(first + k, at);
+    for (std::size_t k = 0; k < lines; ++k) at = drawLine(maze_, first + k, at);
   }
 
   const Maze& maze_;
@@ -129,34 +139,38 @@ class PiecewiseDrawing {
   std::unique_ptr<char[]> buffer_;
 };
 
-}  // namespace
-
-int runGameLoop(Console& io, Game& game) {
+// The steps of the game loop, until the game or the run ends.
+int playSteps(Console& io, Game& game) {
   const Maze& m = game.maze();
   PiecewiseDrawing drawing(m);
   CountLineBuffer count;
   const std::string_view first_after[] = {"\n", countLine(m, count), STEP_PROMPT};
-  drawing.writeBetween(io, {}, first_after);
+  if (const Result<Written> shown = drawing.writeBetween(io, {}, first_after); !whole(shown))
+    return io.endAfter(shown);
   for (;;) {
-    const Reply reply = io.readTrimmed();
-    if (const NoLine* none = std::get_if<NoLine>(&reply)) {
-      io.gameRecord().tally(game);
-      return io.endWithout(*none);
-    }
-    const std::string& step = std::get<std::string>(reply);
+    const Reply reply = io.read();
+    const Line* step = reply.line();
+    if (step == nullptr) return io.endWithout(reply);
     const std::int64_t from = m.position_i;
     // An over-long line names no direction, whatever it starts with; its echo is cut.
-    const MoveResult result = io.lastLineCut() ? game.stay() : game.move(step);
-    if (result.endsGame()) {
-      io.gameRecord().tally(game);
-      io.write({GAME_OVER, result.headline, " ", result.message, "\n"});
-      return EXIT_DONE;
-    }
+    const MoveResult result = step->cut ? game.stay() : game.move(step->text);
+    if (result.endsGame())
+      return io.finish(io.write({GAME_OVER, result.headline, " ", result.message, "\n"}));
     drawing.changed(from, m.position_i);
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
-    if (result.outcome == Outcome::Refused)
-      drawing.writeBetween(io, {SORRY, result.headline, ". ", result.message, "\n"}, after);
-    else
-      drawing.writeBetween(io, {WENT, step, ". ", result.message, "\n"}, after);
+    const Result<Written> shown =
+        result.outcome == Outcome::Refused
+            ? drawing.writeBetween(io, {SORRY, result.headline, ". ", result.message, "\n"}, after)
+            : drawing.writeBetween(io, {WENT, step->text, ". ", result.message, "\n"}, after);
+    if (!whole(shown)) return io.endAfter(shown);
   }
+}
+
+}  // namespace
+
+int runGameLoop(Console& io, Game& game) {
+  const int status = playSteps(io, game);
+  // However it ended, the record counts the steps, and keeps a game that ended by itself.
+  io.gameRecord().tally(game);
+  return status;
 }

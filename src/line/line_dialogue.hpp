@@ -21,8 +21,8 @@ int askToPlay(Console& io);
 // ("screen_game_choose").
 int chooseGame(Console& io);
 
-// The next line of input, trimmed of white space ("read_option"); empty, which no screen
-// accepts, when the line was longer than the longest line.
+// The next line of input, trimmed of white space ("read_option"), or why none came; empty, which
+// no screen accepts, when the line was longer than the longest line.
 Reply readAnswer(Console& io);
 
 // Starts the game from the catalogue and plays it: a random maze's diagnostic record goes to

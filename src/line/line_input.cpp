@@ -84,8 +84,7 @@ void LineReader::setLimits(Limits limits, WaitFn wait) {
   wait_ = std::move(wait);
 }
 
-LineReader::Status LineReader::next(std::string& line) {
-  over_long_ = false;
+Reply LineReader::next() {
   left_ = limits_.idle.count() > 0 ? std::chrono::nanoseconds(limits_.idle)
                                    : std::chrono::nanoseconds::max();
   const std::size_t longest = limits_.longest_line;
@@ -94,8 +93,8 @@ LineReader::Status LineReader::next(std::string& line) {
     const std::size_t pending = filled_ - start_;
     if (const void* lf = std::memchr(begin + scanned_, '\n', pending - scanned_)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin + 1);
-      if (cut_ || (longest != 0 && length - 1 > longest)) return handOutCut(line, length);
-      return handOut(line, length);
+      if (cut_ || (longest != 0 && length - 1 > longest)) return handOutCut(length);
+      return handOut(length);
     }
     scanned_ = pending;
     if (longest != 0 && pending > longest) {
@@ -105,40 +104,40 @@ LineReader::Status LineReader::next(std::string& line) {
       cut_ = true;
     }
     if (!ended_ && fill()) continue;
-    if (std::exchange(stopped_, false)) return Status::Stopped;
-    if (std::exchange(timed_out_, false)) return Status::TimedOut;
-    if (error_ != 0) return Status::Failed;
-    if (filled_ == start_) return Status::End;
+    if (std::exchange(stopped_, false)) return NoLine::Stopped;
+    if (std::exchange(timed_out_, false)) return NoLine::IdleTimeout;
+    if (!status_) return status_.failure();
+    if (filled_ == start_) return NoLine::InputEnded;
     const std::size_t rest = filled_ - start_;
-    return cut_ ? handOutCut(line, rest) : handOut(line, rest);
+    return cut_ ? handOutCut(rest) : handOut(rest);
   }
 }
 
-LineReader::Status LineReader::handOut(std::string& line, std::size_t length) {
+Reply LineReader::handOut(std::size_t length) {
   scanned_ = 0;
   if (start_ == 0 && length > chunk_) {
     // A line longer than a chunk leaves with the buffer itself, so it is never held twice; only
     // the bytes after it, less than a chunk, are copied.
-    line.assign(buffer_, length, filled_ - length);
+    std::string rest(buffer_, length, filled_ - length);
     buffer_.resize(length);
-    line.swap(buffer_);
+    Line line{std::move(buffer_)};
+    buffer_ = std::move(rest);
     filled_ = buffer_.size();
-    return Status::Line;
+    return line;
   }
-  line.assign(buffer_, start_, length);
+  Line line{buffer_.substr(start_, length)};
   start_ += length;
-  return Status::Line;
+  return line;
 }
 
 // Hands out the first longest_line bytes of the line at start_, which (with what was dropped of
 // it) ends length bytes later.
-LineReader::Status LineReader::handOutCut(std::string& line, std::size_t length) {
-  line.assign(buffer_, start_, limits_.longest_line);
+Reply LineReader::handOutCut(std::size_t length) {
+  Line line{buffer_.substr(start_, limits_.longest_line), true};
   start_ += length;
   scanned_ = 0;
   cut_ = false;
-  over_long_ = true;
-  return Status::Line;
+  return line;
 }
 
 // Appends the next chunk of input; false once input has ended or failed, or the line's time has
@@ -164,7 +163,7 @@ bool LineReader::fill() {
   if (got > 0) filled_ += static_cast<std::size_t>(got);
   if (got > 0) return true;
   ended_ = true;
-  if (got < 0) error_ = errno != 0 ? errno : EIO;
+  if (got < 0) status_ = systemFailure("read", errno != 0 ? errno : EIO);
   return false;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "fd_wait.hpp"
+#include "reply.hpp"
+#include "result.hpp"
 #include "stop_source.hpp"
 
 // What a player on the other end of a socket may cost. Zero means no limit, as for a local
@@ -17,19 +19,20 @@ struct LineLimits {
   // and marked over-long; the rest of it is read and dropped as it comes, so it never takes
   // more memory than the limit and one chunk.
   std::size_t longest_line = 0;
-  // Each line must be complete within this time of being asked for; otherwise next() returns
-  // TimedOut. Per line, not per read: a line trickled in a byte at a time cannot hold a
+  // Each line must be complete within this time of being asked for; otherwise next() says
+  // IdleTimeout. Per line, not per read: a line trickled in a byte at a time cannot hold a
   // session open longer than one idle period.
   std::chrono::milliseconds idle{0};
   // What ends the game early (a signal, its run time): the wait for a line watches its descriptor
-  // and ends at once, and next() returns Stopped. None by default.
+  // and ends at once, and next() says Stopped. None by default.
   const StopSource* stops = nullptr;
 };
 
 class LineReader {
  public:
   // Fills a buffer with up to size bytes; returns how many, 0 at the end of input, or -1 with
-  // errno set on failure.
+  // errno set on failure, as read(2) does: it stands for that call, and the reader turns its
+  // failure into a value at once.
   using ReadFn = std::function<long(char* buffer, std::size_t size)>;
   // Waits until input can be read (or has ended or failed), for at most left, and takes the
   // time it waited off left: Ready, or TimedOut when left ran out first, or Stopped when the game
@@ -52,24 +55,19 @@ class LineReader {
   // applied. With wait, a read that fails with EAGAIN sends the reader back to waiting.
   void setLimits(Limits limits, WaitFn wait = {});
 
-  enum class Status { Line, End, Failed, TimedOut, Stopped };
-
   // The next line: bytes up to and including the next line feed, or, when input ends first, the
-  // bytes read until then. End only when input ended before any byte of a new line came.
-  // Failed when a read fails (errorNumber() then tells why). TimedOut when the idle limit
-  // passed first; what came of the line so far stays for the next call. Stopped when the wait
-  // said the game must end.
-  Status next(std::string& line);
-  int errorNumber() const { return error_; }
-  // Whether the last line handed out was longer than the longest line and cut to it (without its
-  // line feed).
-  bool overLong() const { return over_long_; }
+  // bytes read until then; cut to the longest line when it is longer, without its line feed. Or
+  // no line: InputEnded only when input ended before any byte of a new line came; IdleTimeout
+  // when the idle limit passed first, what came of the line so far staying for the next call;
+  // Stopped when the wait said the game must end; the read's failure, with its errno, from the
+  // read that failed on.
+  Reply next();
 
  private:
   bool fill();
   bool awaitInput();
-  Status handOut(std::string& line, std::size_t length);
-  Status handOutCut(std::string& line, std::size_t length);
+  Reply handOut(std::size_t length);
+  Reply handOutCut(std::size_t length);
 
   ReadFn read_;
   std::size_t chunk_;
@@ -80,12 +78,11 @@ class LineReader {
   std::size_t start_ = 0;    // first byte not yet handed out
   std::size_t scanned_ = 0;  // bytes from start_ already known to hold no line feed
   bool cut_ = false;         // the line at start_ is over-long: only its first bytes are kept
-  bool over_long_ = false;
   bool ended_ = false;
   bool timed_out_ = false;
   bool stopped_ = false;
   std::chrono::nanoseconds left_{0};  // of the idle limit, for the line being read
-  int error_ = 0;
+  Result<Done> status_ = Done{};      // the failure of the read that ended the input, if one did
 };
 
 // text without leading and trailing white space: the ASCII blank, tab, line feed, vertical tab,

@@ -64,8 +64,6 @@ bool wouldBlock() {
   return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-using Status = OutputWriter::Status;
-
 bool stopped(const StopSource* stops) {
   return stops != nullptr && stops->stopped();
 }
@@ -74,28 +72,28 @@ int stopFd(const StopSource* stops) {
   return stops != nullptr ? stops->fd() : -1;
 }
 
-Status writeBlocking(int fd, iovec* parts, int count, const StopSource* stops) {
+Result<Written> writeBlocking(int fd, iovec* parts, int count, const StopSource* stops) {
   while (count > 0) {
     const ssize_t wrote = ::writev(fd, parts, batch(count));
     if (wrote >= 0) {
       skipWritten(parts, count, static_cast<std::size_t>(wrote));
       // A short write is where a stop's signal lands: an ending game writes no more.
-      if (count > 0 && stopped(stops)) return Status::Stopped;
+      if (count > 0 && stopped(stops)) return Written::Stopped;
       continue;
     }
     if (errno == EINTR) {
-      if (stopped(stops)) return Status::Stopped;
+      if (stopped(stops)) return Written::Stopped;
       continue;
     }
-    if (!wouldBlock()) return Status::Failed;
+    if (!wouldBlock()) return systemFailure("write");
     std::chrono::nanoseconds forever = std::chrono::nanoseconds::max();
-    if (waitReady(fd, POLLOUT, forever, stopFd(stops)) == Waited::Stopped) return Status::Stopped;
+    if (waitReady(fd, POLLOUT, forever, stopFd(stops)) == Waited::Stopped) return Written::Stopped;
   }
-  return Status::Written;
+  return Written::All;
 }
 
-Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall,
-                   const StopSource* stops) {
+Result<Written> writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds stall,
+                            const StopSource* stops) {
   const std::chrono::nanoseconds limit =
       stall.count() > 0 ? std::chrono::nanoseconds(stall) : std::chrono::nanoseconds::max();
   std::chrono::nanoseconds left = limit;
@@ -110,21 +108,21 @@ Status writeSocket(int fd, iovec* parts, int count, std::chrono::milliseconds st
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && !wouldBlock()) return Status::Failed;
+    if (sent < 0 && !wouldBlock()) return systemFailure("write");
     switch (waitReady(fd, POLLOUT, left, stopFd(stops))) {
       case Waited::Ready:
         break;
       case Waited::TimedOut:
-        return Status::Stalled;
+        return Written::Stalled;
       case Waited::Stopped:
-        return Status::Stopped;
+        return Written::Stopped;
     }
   }
-  return Status::Written;
+  return Written::All;
 }
 
-Status writeTicking(int fd, iovec* parts, int count, const StallClock& clock,
-                    const StopSource* stops) {
+Result<Written> writeTicking(int fd, iovec* parts, int count, const StallClock& clock,
+                             const StopSource* stops) {
   const StallClock::Running running = clock.run();
   std::sig_atomic_t progress = 0;  // the tick count when a byte last went out
   while (count > 0) {
@@ -133,7 +131,7 @@ Status writeTicking(int fd, iovec* parts, int count, const StallClock& clock,
       skipWritten(parts, count, static_cast<std::size_t>(wrote));
       progress = clock.ticks();
       // As in writeBlocking: the stop's signal cut this write short, and the next would block.
-      if (count > 0 && stopped(stops)) return Status::Stopped;
+      if (count > 0 && stopped(stops)) return Written::Stopped;
       continue;
     }
     if (wrote < 0 && wouldBlock()) {
@@ -141,12 +139,12 @@ Status writeTicking(int fd, iovec* parts, int count, const StallClock& clock,
       pollfd wait{fd, POLLOUT, 0};
       ::poll(&wait, 1, -1);
     } else if (wrote < 0 && errno != EINTR) {
-      return Status::Failed;
+      return systemFailure("write");
     }
-    if (clock.ticks() - progress >= TICKS_PER_LIMIT) return Status::Stalled;
-    if (stopped(stops)) return Status::Stopped;
+    if (clock.ticks() - progress >= TICKS_PER_LIMIT) return Written::Stalled;
+    if (stopped(stops)) return Written::Stopped;
   }
-  return Status::Written;
+  return Written::All;
 }
 
 }  // namespace
@@ -166,7 +164,7 @@ OutputWriter::OutputWriter(int fd, std::chrono::milliseconds stall, const StopSo
         std::max(std::chrono::microseconds(stall) / TICKS_PER_LIMIT, std::chrono::microseconds(1)));
 }
 
-OutputWriter::Status OutputWriter::writeAll(iovec* parts, int count) {
+Result<Written> OutputWriter::writeAll(iovec* parts, int count) {
   switch (way_) {
     case Way::Socket:
       return writeSocket(fd_, parts, count, stall_, stops_);

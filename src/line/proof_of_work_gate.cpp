@@ -1,7 +1,6 @@
 #include "proof_of_work_gate.hpp"
 
 #include <string>
-#include <variant>
 
 #include "exit_status.hpp"
 
@@ -23,21 +22,21 @@ constexpr std::string_view FAILED = "Proof-of-work fail\n";
 }  // namespace
 
 std::optional<int> askProofOfWork(Console& io, const ProofOfWork& challenge) {
-  io.write({CHALLENGE_HEAD, challenge.challenge(), CHALLENGE_TAIL});
+  const Result<Written> asked = io.write({CHALLENGE_HEAD, challenge.challenge(), CHALLENGE_TAIL});
+  if (!whole(asked)) return io.endAfter(asked);
   for (;;) {
-    const Reply reply = io.readTrimmed();
-    if (const NoLine* none = std::get_if<NoLine>(&reply)) return io.finish(io.endWithout(*none));
-    const std::string& answer = std::get<std::string>(reply);
+    const Reply reply = io.read();
+    const Line* answer = reply.line();
+    if (answer == nullptr) return io.endWithout(reply);
     // An over-long line is cut: whatever is left of it answers nothing.
-    const bool cut = io.lastLineCut();
-    if (answer.empty() && !cut) continue;
-    if (!cut && challenge.solvedBy(answer)) {
-      io.write(SOLVED);
+    if (answer->text.empty() && !answer->cut) continue;
+    if (!answer->cut && challenge.solvedBy(answer->text)) {
+      const Result<Written> solved = io.write(SOLVED);
+      if (!whole(solved)) return io.endAfter(solved);
       return std::nullopt;
     }
     io.gameRecord().ended(Ending::NoProofOfWork);
-    io.write(FAILED);
-    return io.finish(EXIT_DONE);
+    return io.finish(io.write(FAILED));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "maze.hpp"
-#include "texts.hpp"
+#include "player_texts.hpp"
 
 // Room for the count line with two signed 64-bit numbers and its line end.
 using CountLineBuffer = std::array<char, COUNT_LINE.size() + 2 * 20 + 2>;

@@ -19,7 +19,3 @@ std::string logLine(std::string_view text) {
 void writeLogLine(std::string_view line) {
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
-
-void logRecord(std::string_view text) {
-  writeLogLine(logLine(text));
-}

@@ -11,6 +11,3 @@ std::string logLine(std::string_view text);
 // Writes a whole record to standard error in one write. A failed write is ignored: the log is a
 // diagnostic, and the game must go on without it.
 void writeLogLine(std::string_view line);
-
-// writeLogLine(logLine(text)).
-void logRecord(std::string_view text);

@@ -2,8 +2,6 @@
 
 #include <sys/resource.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -13,7 +11,7 @@ Result<Done> limit(int resource, std::int64_t value, const char* name) {
   const auto bound = static_cast<rlim_t>(value);
   const rlimit both{bound, bound};
   if (setrlimit(resource, &both) != 0)
-    return Failure{std::string("cannot set the ") + name + " limit: " + std::strerror(errno)};
+    return systemFailure(std::string("cannot set the ") + name + " limit");
   return Done{};
 }
 

@@ -66,7 +66,7 @@ Result<ProofOfWork> ProofOfWork::draw(std::uint32_t difficulty) {
   for (std::size_t got = 0; got < x.size();) {
     const ssize_t n = ::getrandom(x.data() + got, x.size() - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failure{std::string("cannot draw a challenge: ") + std::strerror(errno)};
+    if (n < 0) return systemFailure("cannot draw a challenge");
     got += static_cast<std::size_t>(n);
   }
   return ProofOfWork(difficulty, x);

@@ -5,13 +5,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
 
+#include "player_texts.hpp"
 #include "standard_streams.hpp"
-#include "texts.hpp"
 
 namespace {
 
@@ -39,10 +38,6 @@ struct sigaction stopAction() {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT, runTimeSignal()})
     sigaddset(&action.sa_mask, signal);
   return action;
-}
-
-Failure failed(const char* what) {
-  return Failure{std::string(what) + ": " + std::strerror(errno)};
 }
 
 }  // namespace
@@ -77,11 +72,11 @@ void ScopedSignal::restore() {
 Result<std::unique_ptr<StopSource>> StopSource::open() {
   if (wake_end >= 0) return Failure{"a stop source is open already"};
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return failed("cannot make a pipe");
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return systemFailure("cannot make a pipe");
   ends[0] = aboveStandardStreams(ends[0]);
   ends[1] = aboveStandardStreams(ends[1]);
   if (ends[0] < 0 || ends[1] < 0) {
-    const Failure why = failed("cannot make a pipe");
+    const Failure why = systemFailure("cannot make a pipe");
     for (const int end : ends)
       if (end >= 0) ::close(end);
     return why;
@@ -114,11 +109,13 @@ Result<Done> StopSource::startRunTimer(std::int64_t seconds) {
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = runTimeSignal();
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return failed("cannot make a timer");
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
+      return systemFailure("cannot make a timer");
     timer_made_ = true;
   }
   const itimerspec once{{0, 0}, {static_cast<time_t>(seconds), 0}};
-  if (timer_settime(timer_, 0, &once, nullptr) != 0) return failed("cannot start the run time");
+  if (timer_settime(timer_, 0, &once, nullptr) != 0)
+    return systemFailure("cannot start the run time");
   return Done{};
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game.hpp"
+#include "maze_drawing.hpp"
+#include "maze_loading.hpp"
 
 namespace {
 
@@ -194,8 +196,9 @@ TEST(DrawingTest, SizeMatchesFormulaAndBufferIsReused) {
     EXPECT_EQ(m.String().size(), static_cast<std::size_t>((2 * rows + 1) * (4 * cols + 2)));
   }
   std::string buffer = "left over from an earlier drawing";
-  buffer.resize(walledMaze(1, 1).drawingSize());
-  walledMaze(1, 1).drawInto(buffer);
+  const Maze m = walledMaze(1, 1);
+  buffer.resize(drawingSize(m));
+  drawInto(m, buffer);
   EXPECT_EQ(buffer, lines({"+---+", "|   |", "+---+"}));
 }
 
@@ -254,11 +257,13 @@ TEST(LoadMazeTest, StreamedDataCountsWhatCame) {
   const std::vector<std::uint8_t> data(full, SPACE);
   for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{64 * n},
                                    std::size_t{64 * n + 1}, std::size_t{n * n}, full - 1, full}) {
-    const StreamedMaze streamed = LoadMazeStreamed(n, readerOf(data, length), 5);
-    EXPECT_EQ(streamed.bytes, length);
-    ASSERT_EQ(streamed.maze.has_value(), length == full) << length;
-    if (streamed.maze) {
-      EXPECT_EQ(streamed.maze->all_flags, 5);
+    const Result<Maze> streamed = LoadMazeStreamed(n, readerOf(data, length), 5);
+    ASSERT_EQ(static_cast<bool>(streamed), length == full) << length;
+    if (streamed) {
+      EXPECT_EQ(streamed->all_flags, 5);
+    } else {
+      EXPECT_EQ(streamed.why(), "the level data is too short: " + std::to_string(length) + " of " +
+                                    std::to_string(full) + " bytes");
     }
   }
 }

@@ -23,10 +23,27 @@ LineReader readerOver(std::string text, std::size_t piece) {
   return LineReader(piecesOf(std::move(text), piece));
 }
 
+// What a reply shows a test: the line as it came, "(cut)" behind one that was cut, or why none
+// came.
+std::string said(const Reply& reply) {
+  if (const Line* line = reply.line()) return line->cut ? line->text + "(cut)" : line->text;
+  switch (reply.why()) {
+    case NoLine::InputEnded:
+      return "(end)";
+    case NoLine::IdleTimeout:
+      return "(idle)";
+    case NoLine::Stopped:
+      return "(stopped)";
+    case NoLine::ReadFailed:
+      return "(failed: " + reply.failure().why + ")";
+  }
+  return "(?)";
+}
+
 std::vector<std::string> allLines(LineReader reader) {
   std::vector<std::string> out;
-  std::string line;
-  while (reader.next(line) == LineReader::Status::Line) out.push_back(line);
+  for (Reply reply = reader.next(); const Line* line = reply.line(); reply = reader.next())
+    out.push_back(line->text);
   return out;
 }
 
@@ -39,11 +56,10 @@ TEST(LineReaderTest, SplitsAfterEachLineFeedWhateverTheChunking) {
 
 TEST(LineReaderTest, EndOnlyWhenNoByteOfANewLineCame) {
   LineReader reader = readerOver("a\n", 100);
-  std::string line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(reader.next(line), LineReader::Status::End);
-  EXPECT_EQ(reader.next(line), LineReader::Status::End);
-  EXPECT_EQ(readerOver("", 1).next(line), LineReader::Status::End);
+  EXPECT_EQ(said(reader.next()), "a\n");
+  EXPECT_EQ(said(reader.next()), "(end)");
+  EXPECT_EQ(said(reader.next()), "(end)");
+  EXPECT_EQ(said(readerOver("", 1).next()), "(end)");
 }
 
 TEST(LineReaderTest, LongLinesAndNulBytesPassWhole) {
@@ -65,9 +81,10 @@ TEST(LineReaderTest, FailureIsReportedWithItsReason) {
     errno = EIO;
     return -1;
   });
-  std::string line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::Failed);
-  EXPECT_EQ(reader.errorNumber(), EIO);
+  const Reply reply = reader.next();
+  EXPECT_EQ(said(reply), "(failed: read: " + std::string(std::strerror(EIO)) + ")");
+  EXPECT_EQ(reply.failure().error, EIO);
+  EXPECT_EQ(said(reader.next()), said(reply)) << "a failed input stays failed";
 }
 
 TEST(TrimSpaceTest, Cases) {
@@ -161,8 +178,8 @@ using CutLines = std::vector<std::pair<std::string, bool>>;  // each line, and w
 
 CutLines linesWithCuts(LineReader reader) {
   CutLines out;
-  std::string line;
-  while (reader.next(line) == LineReader::Status::Line) out.emplace_back(line, reader.overLong());
+  for (Reply reply = reader.next(); const Line* line = reply.line(); reply = reader.next())
+    out.emplace_back(line->text, line->cut);
   return out;
 }
 
@@ -212,14 +229,13 @@ TEST(LineReaderLimitsTest, AnEndlessLineIsReadInBoundedMemory) {
       1 << 16);
   reader.setLimits({.longest_line = 4096});
   const long before = peakResidentKiB();
-  std::string line;
-  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+  const Reply reply = reader.next();
   EXPECT_LT(peakResidentKiB() - before, 64 * 1024);
-  ASSERT_EQ(line.size(), 4096u);
-  EXPECT_EQ(line, std::string(4096, 'w'));
-  EXPECT_TRUE(reader.overLong());
+  ASSERT_TRUE(reply.line());
+  EXPECT_EQ(reply.line()->text, std::string(4096, 'w'));
+  EXPECT_TRUE(reply.line()->cut);
   EXPECT_EQ(sent, TOTAL);
-  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+  EXPECT_EQ(said(reader.next()), "(end)");
 }
 
 // A scripted source: each event is either input handed to one read or an idle period that runs
@@ -262,14 +278,11 @@ TEST(LineReaderLimitsTest, TimingOutKeepsWhatCameOfTheLine) {
   Script script;
   script.events = {"y\npar", "", "tial\n", ""};
   LineReader reader = scriptedReader(script, std::chrono::seconds(30));
-  std::string line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(line, "y\n");
-  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(line, "partial\n");
-  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
-  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+  EXPECT_EQ(said(reader.next()), "y\n");
+  EXPECT_EQ(said(reader.next()), "(idle)");
+  EXPECT_EQ(said(reader.next()), "partial\n");
+  EXPECT_EQ(said(reader.next()), "(idle)");
+  EXPECT_EQ(said(reader.next()), "(end)");
 }
 
 TEST(LineReaderLimitsTest, OneIdlePeriodPerLineNotPerRead) {
@@ -277,12 +290,10 @@ TEST(LineReaderLimitsTest, OneIdlePeriodPerLineNotPerRead) {
   Script script;
   script.events = {"a", "b", "c\n", "d\n"};
   LineReader reader = scriptedReader(script, seconds(30));
-  std::string line;
-  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(line, "abc\n");
+  EXPECT_EQ(said(reader.next()), "abc\n");
   const std::vector<std::chrono::nanoseconds> trickle = {seconds(30), seconds(29), seconds(28)};
   EXPECT_EQ(script.lefts, trickle) << "a trickle must not stretch the line's time";
-  ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(said(reader.next()), "d\n");
   EXPECT_EQ(script.lefts.back(), seconds(30)) << "each line gets its own period";
 }
 
@@ -291,9 +302,7 @@ TEST(LineReaderLimitsTest, WouldBlockGoesBackToWaiting) {
   script.events = {"w\n"};
   script.eagain_before_each_read = script.eagain_left = 2;
   LineReader reader = scriptedReader(script, std::chrono::seconds(30));
-  std::string line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(line, "w\n");
+  EXPECT_EQ(said(reader.next()), "w\n");
   EXPECT_EQ(script.lefts.size(), 3u);
 }
 
@@ -310,17 +319,15 @@ TEST(LineReaderLimitsTest, ASilentDescriptorTimesOutDespiteSignals) {
   setitimer(ITIMER_REAL, &every5ms, nullptr);
 
   LineReader reader = LineReader::forFd(ends[0], {.idle = std::chrono::milliseconds(120)});
-  std::string line;
   ASSERT_EQ(::write(ends[1], "d\nsto", 5), 5);
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(said(reader.next()), "d\n");
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(reader.next(line), LineReader::Status::TimedOut);
+  EXPECT_EQ(said(reader.next()), "(idle)");
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(120));
   ASSERT_EQ(::write(ends[1], "p\n", 2), 2);
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
-  EXPECT_EQ(line, "stop\n");
+  EXPECT_EQ(said(reader.next()), "stop\n");
   ::close(ends[1]);
-  EXPECT_EQ(reader.next(line), LineReader::Status::End);
+  EXPECT_EQ(said(reader.next()), "(end)");
 
   itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
@@ -336,17 +343,16 @@ TEST(LineReaderLimitsTest, AStopEndsTheWaitForALineAndWinsOverInput) {
   const Result<std::unique_ptr<StopSource>> stops = StopSource::open();
   ASSERT_TRUE(stops) << stops.why();
   LineReader reader = LineReader::forFd(input[0], {.stops = stops->get()});
-  std::string line;
   ASSERT_EQ(::write(input[1], "d\n", 2), 2);
-  EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+  EXPECT_EQ(said(reader.next()), "d\n");
   std::thread signal([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(::getpid(), SIGTERM);
   });
-  EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
+  EXPECT_EQ(said(reader.next()), "(stopped)");
   signal.join();
   ASSERT_EQ(::write(input[1], "w\n", 2), 2);
-  EXPECT_EQ(reader.next(line), LineReader::Status::Stopped);
+  EXPECT_EQ(said(reader.next()), "(stopped)");
   for (const int end : {input[0], input[1]}) ::close(end);
 }
 

@@ -18,8 +18,8 @@
 
 #include "child_process.hpp"
 #include "game_options.hpp"
+#include "player_texts.hpp"
 #include "sanitizer.hpp"
-#include "texts.hpp"
 
 namespace {
 

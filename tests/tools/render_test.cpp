@@ -7,6 +7,7 @@
 
 #include "carving.hpp"
 #include "direction.hpp"
+#include "maze_drawing.hpp"
 #include "solver.hpp"
 #include "svg_reader.hpp"
 #include "svg_writer.hpp"
@@ -52,7 +53,7 @@ std::set<Side> sidesInDrawing(const Maze& m) {
   const std::string drawing = m.String();
   std::set<Side> sides;
   for (std::int64_t line = 0; line <= 2 * m.rows; ++line) {
-    const char* row = drawing.data() + static_cast<std::size_t>(line) * m.lineSize();
+    const char* row = drawing.data() + static_cast<std::size_t>(line) * drawingLineSize(m);
     for (std::int64_t c = 0; c <= m.cols; ++c) {
       if (line % 2 == 0 && c < m.cols && row[4 * c + 1] == '-')
         sides.insert({{c, line / 2}, false});

@@ -1,5 +1,5 @@
 // The player's texts where something besides the game must hold the same bytes.
-#include "texts.hpp"
+#include "player_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string cString(const std::string& source, const std::string& name) {
 }
 
 // bench/minimal_n.c, the yardstick of the game's start-up, writes the same bytes as the game.
-TEST(TextsTest, TheStartUpYardstickWritesTheGamesBannerAndGoodbye) {
+TEST(PlayerTextsTest, TheStartUpYardstickWritesTheGamesBannerAndGoodbye) {
   std::ifstream in(BENCH_SOURCES "/minimal_n.c");
   ASSERT_TRUE(in) << BENCH_SOURCES "/minimal_n.c";
   std::stringstream source;

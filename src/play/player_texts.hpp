@@ -1,5 +1,6 @@
-// The player's texts, each written once: the line dialogue prints them byte for byte, key play
-// shows them on its screens, and the game's outcomes carry the rule's words.
+// The player's texts around a game, each written once: the line dialogue prints them byte for
+// byte, and key play shows them on its screens. The words of the rules themselves are the core's
+// (rule_texts.hpp).
 #pragma once
 
 #include <cstdint>
@@ -48,26 +49,11 @@ inline constexpr std::string_view WENT = "You went ";  // + the step, ". ", the 
 inline constexpr std::string_view SORRY = "Sorry, ";   // + the refusal, ". ", the message
 inline constexpr std::string_view GAME_OVER = "The Game is over: ";  // + headline, " ", message
 
-// The rule's words, which a step's outcome carries: a refusal, a bomb and the last flag in its
-// headline, a flag and a bomb in its message.
-inline constexpr std::string_view CANT_MOVE_UP = "can't move upper";
-inline constexpr std::string_view CANT_MOVE_DOWN = "can't move down";
-inline constexpr std::string_view CANT_MOVE_LEFT = "can't move left";
-inline constexpr std::string_view CANT_MOVE_RIGHT = "can't move right";
-inline constexpr std::string_view LAST_FLAG = "Flag! ";
-inline constexpr std::string_view BOOM = "boom";
-inline constexpr std::string_view FOUND_A_FLAG = "you found a flag";
-inline constexpr std::string_view FOUND_A_BOMB = ". You have found a bomb";
-// The last flag's message, before the flag in hexadecimal and a closing brace.
-inline constexpr std::string_view REAL_FLAG =
-    "You have successfully collected all the flags. Your flag is qarn{";
-inline constexpr std::string_view FAKE_FLAG =
-    "You have successfully collected all the flags. Your fake flag is fakeflag{";
-
 // Key play's own words: how to play, and what ends the outcome screen.
 inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";
 inline constexpr std::string_view PRESS_A_KEY = "  (press a key)";
 
-// The lines that end a game early: its run time (--run-time), and a server that stops it.
+// The server's lines, which end a game early: its run time (--run-time), and a server that stops
+// it.
 inline constexpr std::string_view TIME_UP = "Time is up: goodbye.\n";
 inline constexpr std::string_view SERVER_STOPPING = "The server is stopping: goodbye.\n";
