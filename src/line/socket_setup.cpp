@@ -8,9 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -64,8 +62,8 @@ Result<Done> prepareConnection(int out, int err, const std::string& engine_log) 
   if (!sameFile(err, out)) return Done{};
   const int elsewhere = operatorStream(engine_log, out);
   const bool moved = elsewhere >= 0 && dup2(elsewhere, err) >= 0;
-  const std::string why = moved ? "" : std::strerror(errno);
+  const Result<Done> kept_off =
+      moved ? Result<Done>(Done{}) : systemFailure("cannot keep standard error off the connection");
   if (elsewhere >= 0) close(elsewhere);
-  if (!moved) return Failure{"cannot keep standard error off the connection: " + why};
-  return Done{};
+  return kept_off;
 }

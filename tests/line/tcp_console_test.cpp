@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "child_process.hpp"
+#include "player_texts.hpp"
 #include "tcp_connection.hpp"
-#include "texts.hpp"
 
 namespace {
 
