@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -323,7 +324,15 @@ int runTool(std::span<char*> argv) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const int status = runTool(std::span<char*>(argv, static_cast<std::size_t>(argc)));
+  int status = EXIT_FAILED;
+  // The one place that catches: the language reports running out of memory only by throwing, and
+  // a level of the largest side takes tens of megabytes. Whatever was being written is not put in
+  // place (files.hpp).
+  try {
+    status = runTool(std::span<char*>(argv, static_cast<std::size_t>(argc)));
+  } catch (const std::bad_alloc&) {
+    std::cerr << "trapwalk-level: out of memory\n";
+  }
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "trapwalk-level: cannot write standard output\n";

@@ -20,6 +20,7 @@
 #include "level_fixtures.hpp"
 #include "level_writer.hpp"
 #include "render.hpp"
+#include "sanitizer.hpp"
 #include "solver.hpp"
 #include "svg_reader.hpp"
 #include "text_form.hpp"
@@ -655,6 +656,21 @@ TEST_F(ToolkitTest, AFailedWriteToStandardOutputFailsEveryCommandThatPrints) {
     EXPECT_EQ(s.finish(), 2) << what;
     EXPECT_EQ(s.err(), "trapwalk-level: cannot write standard output\n") << what;
   }
+}
+
+// Memory that runs out, here for a random level of the largest side under a small limit, ends
+// the command with one line and status 2, as a level that cannot be written does, not in an abort.
+TEST_F(ToolkitTest, RunningOutOfMemoryIsOneLine) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  Session s(ChildSetup{.dir = dir_,
+                       .args = {"random", "--size", "4096", "-o", "big.lvl"},
+                       .addressSpaceLimit = std::size_t{64} << 20},
+            TRAPWALK_LEVEL_BIN);
+  EXPECT_EQ(s.finish(), 2);
+  EXPECT_EQ(s.err(), "trapwalk-level: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/big.lvl"));
 }
 
 // -h or --help anywhere after a command gives its help, even beside a wrong argument.
