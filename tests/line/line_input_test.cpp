@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,17 +28,10 @@ LineReader readerOver(std::string text, std::size_t piece) {
 // came.
 std::string said(const Reply& reply) {
   if (const Line* line = reply.line()) return line->cut ? line->text + "(cut)" : line->text;
-  switch (reply.why()) {
-    case NoLine::InputEnded:
-      return "(end)";
-    case NoLine::IdleTimeout:
-      return "(idle)";
-    case NoLine::Stopped:
-      return "(stopped)";
-    case NoLine::ReadFailed:
-      return "(failed: " + reply.failure().why + ")";
-  }
-  return "(?)";
+  if (reply.why() == NoLine::ReadFailed) return "(failed: " + reply.failure().why + ")";
+  constexpr std::array<const char*, 3> NO_LINE = {"(end)", "(idle)",
+                                                  "(stopped)"};  // NoLine's order
+  return NO_LINE.at(static_cast<std::size_t>(reply.why()));
 }
 
 std::vector<std::string> allLines(LineReader reader) {
