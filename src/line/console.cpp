@@ -12,6 +12,17 @@
 #include "player_texts.hpp"
 #include "stop_source.hpp"
 
+namespace {
+
+// In place: a line may be as long as memory allows.
+void trimInPlace(std::string& text) {
+  const std::string_view kept = trimSpace(text);
+  const auto front = static_cast<std::size_t>(kept.data() - text.data());
+  text.erase(front + kept.size()).erase(0, front);
+}
+
+}  // namespace
+
 Result<Written> Console::write(std::span<const std::string_view> pieces) {
   std::array<iovec, MAX_PIECES> parts;
   int count = 0;
@@ -28,19 +39,14 @@ Result<Written> Console::write(std::span<const std::string_view> pieces) {
 
 Reply Console::read() {
   Reply reply = in_.next();
-  if (Line* line = reply.line()) {
-    // A stop that came with this line, or while lines read before it were answered, wins over
-    // it: a stop is seen between any two lines, however many are read ahead.
-    if (stopAsked()) return NoLine::Stopped;
-    // Trimmed in place: a line may be as long as memory allows.
-    std::string& text = line->text;
-    const std::string_view kept = trimSpace(text);
-    const auto front = static_cast<std::size_t>(kept.data() - text.data());
-    text.erase(front + kept.size()).erase(0, front);
-    return reply;
-  }
-  // A hang-up both ends the input and signals, and may fail a read under way; the signal says why.
-  if (reply.why() != NoLine::IdleTimeout && stopAsked()) return NoLine::Stopped;
+  Line* line = reply.line();
+  // A stop that came with this line, or while lines read before it were answered, wins over it:
+  // a stop is seen between any two lines, however many are read ahead. A hang-up both ends the
+  // input and signals, and may fail a read under way: the signal says why.
+  if ((line != nullptr || reply.why() != NoLine::IdleTimeout) && stopAsked())
+    reply = NoLine::Stopped;
+  else if (line != nullptr)
+    trimInPlace(line->text);
   return reply;
 }
 

@@ -158,10 +158,13 @@ int playSteps(Console& io, Game& game) {
       return io.finish(io.write({GAME_OVER, result.headline, " ", result.message, "\n"}));
     drawing.changed(from, m.position_i);
     const std::string_view after[] = {"\n", countLine(m, count), STEP_PROMPT};
+    // One call for both reports keeps the drawing's writing inlined here. The texts are taken as
+    // values, not as the objects they are: those would be read from memory on every step.
+    const bool refused = result.outcome == Outcome::Refused;
+    const std::string_view lead = refused ? std::string_view(SORRY) : std::string_view(WENT);
+    const std::string_view said = refused ? result.headline : std::string_view(step->text);
     const Result<Written> shown =
-        result.outcome == Outcome::Refused
-            ? drawing.writeBetween(io, {SORRY, result.headline, ". ", result.message, "\n"}, after)
-            : drawing.writeBetween(io, {WENT, step->text, ". ", result.message, "\n"}, after);
+        drawing.writeBetween(io, {lead, said, ". ", result.message, "\n"}, after);
     if (!whole(shown)) return io.endAfter(shown);
   }
 }

@@ -28,8 +28,9 @@ class Reply {
  public:
   Reply(Line line) : value_(std::move(line)) {}
   Reply(NoLine why) : value_(why) {}
-  // A read that failed, with the system's errno.
-  Reply(Failure failure) : value_(std::move(failure)) {}
+  // A read that failed, with the system's errno. Out of line: the rare way.
+  [[gnu::cold, gnu::noinline]] Reply(Failure failure)
+      : value_(NoLine::ReadFailed), read_(std::move(failure)) {}
 
   // The line; null when none came.
   Line* line() { return std::get_if<Line>(&value_); }
@@ -40,12 +41,9 @@ class Reply {
     return why != nullptr ? *why : NoLine::ReadFailed;
   }
   // For ReadFailed, what failed; else an empty failure.
-  const Failure& failure() const {
-    static const Failure none;
-    const Failure* failure = std::get_if<Failure>(&value_);
-    return failure != nullptr ? *failure : none;
-  }
+  const Failure& failure() const { return read_.failure(); }
 
  private:
-  std::variant<Line, NoLine, Failure> value_;
+  std::variant<Line, NoLine> value_;
+  Result<Done> read_ = Done{};
 };
