@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -123,7 +122,7 @@ std::vector<Allowed> sanitizerCalls() {
 constexpr rlim_t WATCHED_AT_ONCE = 3;
 
 Failure refused(const std::string& what, int error) {
-  return Failure{"cannot enter the sandbox: " + what + ": " + std::strerror(error)};
+  return systemFailure("cannot enter the sandbox: " + what, error);
 }
 
 Result<Done> limit(int resource, rlim_t most, const char* name) {
