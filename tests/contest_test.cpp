@@ -21,6 +21,7 @@
 #include "level_fixtures.hpp"
 #include "level_writer.hpp"
 #include "md5.hpp"
+#include "sanitizer.hpp"
 #include "screen_texts.hpp"
 #include "solver.hpp"
 
@@ -228,6 +229,31 @@ TEST_F(ContestTest, TheEndingsThatComeWhileTheGameWaits) {
   full.closeInput();
   EXPECT_EQ(full.finish(), 1);
   EXPECT_EQ(recordIn(full.err()).outcome, "output-failed") << full.err();
+}
+
+// Memory that runs out ends the run in the one place that catches, and the record still says how
+// the game ended: it outlives the front end that the throw has left.
+TEST_F(ContestTest, AGameThatRunsOutOfMemoryIsRecorded) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  Session s(ChildSetup{.dir = LEVELS_DIR, .args = {"--log-games"}, .addressSpaceLimit = 256 * MiB});
+  s.readUntil("> (y/N) ");
+  s.send("y\n3\n");
+  s.readUntil(STEP_PROMPT_TEXT);
+  s.send("d\n");
+  s.readUntil(STEP_PROMPT_TEXT);
+  const std::string block(MiB, 'w');
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (s.trySend(block))
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "still reading one line after a minute";
+  EXPECT_EQ(s.finish(), 1);
+  EXPECT_EQ(s.err().rfind("out of memory\n", 0), 0u) << s.err();
+  const Record record = recordIn(s.err());
+  EXPECT_EQ(record.outcome, "out-of-memory") << s.err();
+  EXPECT_EQ(record.game, "menu:3") << s.err();
 }
 
 // A stopping server: the game ends at its prompt and its record says so.
