@@ -80,6 +80,18 @@ PODMAN=(podman --runtime runc --cgroup-manager=cgroupfs)
 # and the engine here.
 CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)
 
+# copy_libraries DIR PROGRAM...: every shared library ldd names for each PROGRAM (the loader too),
+# links followed, copied to its own path under DIR: what an image built from scratch needs to run
+# the programs. A static program names none.
+copy_libraries() {
+  local dir=$1 file
+  shift
+  for file in $(for program; do ldd "$program" | grep -o '/[^ ]*' || true; done | sort -u); do
+    mkdir -p "$dir$(dirname "$file")"
+    cp -L "$file" "$dir$file"
+  done
+}
+
 # The differential guard, scripts/compare-with: REV's sources in a git worktree, the sessions in
 # Python, and faketime for one clock under both games.
 COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
