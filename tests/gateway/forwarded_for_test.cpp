@@ -4,7 +4,9 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "admission.hpp"
 #include "forwarded_for.hpp"
+#include "options.hpp"
 
 namespace {
 
@@ -39,10 +41,7 @@ TEST(TrustedProxies, RefusesAnythingButAnAddressAndAPrefixInRange) {
        {"", "/8", "10.0.0.0/", "10.0.0.0/33", "10.0.0.0/8x", "10.0.0.0/+8", "10.0.0.0 /8",
         "10.0.0.0/8/8", "fd00::/129", "example.org", "10.0.0", "fe80::1%1", "[fd00::]/8"}) {
     TrustedProxies trusted;
-    const auto added = trusted.add(wrong);
-    ASSERT_FALSE(added) << wrong;
-    EXPECT_EQ(added.why(),
-              std::string("--trusted-proxy wants ADDRESS or ADDRESS/PREFIX, not '") + wrong + "'");
+    EXPECT_FALSE(trusted.add(wrong)) << wrong;
     EXPECT_TRUE(trusted.empty()) << wrong;
   }
 }
@@ -111,6 +110,43 @@ TEST(ClientAddress, BelievedFromTrustedProxiesOnlyAndOnlyAsFarAsTheyWrote) {
     EXPECT_EQ(clientAddress(make_address(c.peer), c.forwarded_for, trusted).to_string(), c.client)
         << c.why;
   }
+}
+
+TEST(TrustedProxies, FromTheCommandLineRepeatedOrRefusedInOneLine) {
+  const auto s = parseOptions(
+      {"--trusted-proxy", "10.0.0.0/8", "--trusted-proxy", "fd00::/8", "--", "/bin/true"}, "web");
+  ASSERT_TRUE(s) << s.why();
+  EXPECT_TRUE(s->trusted_proxies.contains(make_address("10.1.2.3")));
+  EXPECT_TRUE(s->trusted_proxies.contains(make_address("fd00::1")));
+  EXPECT_FALSE(s->trusted_proxies.contains(make_address("192.0.2.1")));
+  const auto none = parseOptions({"--", "/bin/true"}, "web");
+  ASSERT_TRUE(none) << none.why();
+  EXPECT_TRUE(none->trusted_proxies.empty());
+  const auto wrong = parseOptions({"--trusted-proxy", "10.0.0.0/33", "--", "/bin/true"}, "web");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.why(), "--trusted-proxy wants ADDRESS or ADDRESS/PREFIX, not '10.0.0.0/33'");
+  const auto control = parseOptions({"--trusted-proxy", "10.0.0.1\n", "--", "/bin/true"}, "web");
+  ASSERT_FALSE(control);
+  EXPECT_EQ(control.why(), "--trusted-proxy wants ADDRESS or ADDRESS/PREFIX, not '10.0.0.1\\x0a'");
+}
+
+TEST(Admission, ATrustedProxysConnectionsCountInAllButAsNoOneAddresssShare) {
+  Admission admission({100, 2, 40});  // an address's share: 2 games and 16 more, 18
+  std::vector<Counted> held;
+  for (int k = 0; k < 30; ++k) {
+    auto connection = admission.connect("10.1.2.3", true);
+    ASSERT_TRUE(connection) << k;
+    held.push_back(std::move(*connection));
+  }
+  auto own = admission.connect("10.1.2.3");
+  EXPECT_TRUE(own) << "the proxy's address as a client of its own keeps its share";
+  for (int k = 0; k < 9; ++k) held.push_back(std::move(*admission.connect("10.1.2.3", true)));
+  EXPECT_EQ(admission.connections(), 40);
+  const auto past = admission.connect("10.1.2.3", true);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.why(), "connections in all");
+  held.clear();
+  EXPECT_EQ(admission.connections(), 1);
 }
 
 TEST(ClientAddress, NoTrustedProxyBelievesNoHeader) {

@@ -1,6 +1,6 @@
 #include "forwarded_for.hpp"
 
-#include <optional>
+#include <string>
 
 #include "whole_number.hpp"
 
@@ -38,25 +38,21 @@ std::optional<address> bareAddress(std::string_view text) {
 
 }  // namespace
 
-Result<Done> TrustedProxies::add(std::string_view text) {
-  const auto wrong = [&] {
-    return Failure{"--trusted-proxy wants ADDRESS or ADDRESS/PREFIX, not '" + std::string(text) +
-                   "'"};
-  };
+bool TrustedProxies::add(std::string_view text) {
   const auto slash = text.find('/');
   const auto network = bareAddress(text.substr(0, slash));
-  if (!network) return wrong();
+  if (!network) return false;
   const int most = network->is_v4() ? 32 : 128;
   auto prefix = std::optional<std::int64_t>(most);
   if (slash != std::string_view::npos) prefix = wholeNumber(text.substr(slash + 1), 0, most);
-  if (!prefix) return wrong();
+  if (!prefix) return false;
   const auto length = static_cast<unsigned short>(*prefix);
   if (network->is_v4()) {
     v4_.push_back(asio::ip::network_v4(network->to_v4(), length).canonical());
   } else {
     v6_.push_back(asio::ip::network_v6(network->to_v6(), length).canonical());
   }
-  return Done{};
+  return true;
 }
 
 bool TrustedProxies::contains(const address& raw) const {

@@ -8,18 +8,16 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/network_v4.hpp>
 #include <boost/asio/ip/network_v6.hpp>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
-
-#include "result.hpp"
 
 // The addresses whose X-Forwarded-For is believed.
 class TrustedProxies {
  public:
-  // Adds ADDRESS or ADDRESS/PREFIX, IPv4 or IPv6 (10.0.0.0/8, fd00::/8, 192.0.2.7); the failure
-  // is one line for the user, naming the option.
-  Result<Done> add(std::string_view text);
+  // Adds ADDRESS or ADDRESS/PREFIX, IPv4 or IPv6 (10.0.0.0/8, fd00::/8, 192.0.2.7); false, and
+  // nothing added, for any other text.
+  bool add(std::string_view text);
   bool contains(const boost::asio::ip::address& address) const;
   bool empty() const { return v4_.empty() && v6_.empty(); }
 
