@@ -4,11 +4,14 @@
 // package) on 127.0.0.1:PORT, which must allow the page's origin http://127.0.0.1:PORT: once
 // through a plain WebSocket, and with --browser once more in headless Chromium, with the arrow
 // keys after a click on Play, leaving a picture of the game in progress. Each must end with the
-// real flag as the toolkit of build/ computes it. With --until-stopped instead, it opens a game,
-// says "holding a game" and waits until the socket closes, which must be with 1001, the server
-// stopping. Exit status 0 when all went so; otherwise one line saying what went wrong, on
-// standard error.
-//   node play_through.js --port PORT [--browser PICTURE.png | --until-stopped]
+// real flag as the toolkit of build/ computes it: the shipped flag level's, or with --level and
+// --digest that of a contest's flag level the server plays in its place. With --until-stopped
+// instead, it opens a game, says "holding a game" and waits until the socket closes, which must be
+// with 1001, the server stopping. Exit status 0 when all went so; otherwise one line saying what
+// went wrong, on standard error.
+//   node play_through.js --port PORT [--level LEVEL.lvl --digest FILE]
+//                        [--browser PICTURE.png | --until-stopped]
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
@@ -24,7 +27,7 @@ async function throughSocket(server, walk, flag) {
   player.keys('y');
   at = await player.waitFor('4) Flag level', at);
   player.keys('4');
-  at = await player.waitFor('Current flags count: 0/7', at);
+  at = await player.waitFor('Current flags count: 0/', at);
   for (const step of walk) player.keys(h.ARROW_BYTES[step]);
   await player.waitFor('(press a key)', at);
   player.keys(' ');
@@ -67,7 +70,7 @@ async function inBrowser(server, walk, flag, picture) {
     await page.keyboard.press('y');
     await waitForText(page, '4) Flag level');
     await page.keyboard.press('4');
-    await waitForText(page, 'Current flags count: 0/7');
+    await waitForText(page, 'Current flags count: 0/');
     const half = Math.floor(walk.length / 2);
     for (const step of walk.slice(0, half)) await page.keyboard.press(ARROWS[step]);
     await h.sleep(500);
@@ -86,6 +89,13 @@ async function inBrowser(server, walk, flag, picture) {
   }
 }
 
+// The line a win of a contest's flag level ends with, under the contest's digest.
+function contestFlag(level, digest) {
+  const out = execFileSync(path.join(h.BUILD, 'trapwalk-level'), ['flag', level, '--flag-digest-file', digest],
+    { encoding: 'utf8' });
+  return out.match(/Your flag is qarn\{[0-9a-f]{32}\}/)[0];
+}
+
 async function heldThroughStop(server) {
   const player = new h.Player(server);
   await player.opened;
@@ -98,14 +108,17 @@ async function heldThroughStop(server) {
 
 async function main() {
   const { values } = parseArgs({
-    options: { port: { type: 'string' }, browser: { type: 'string' }, 'until-stopped': { type: 'boolean' } },
+    options: {
+      port: { type: 'string' }, browser: { type: 'string' }, 'until-stopped': { type: 'boolean' },
+      level: { type: 'string' }, digest: { type: 'string' },
+    },
   });
   const port = Number(values.port);
   if (!Number.isInteger(port) || port < 1 || port > 65535) throw new Error('--port PORT is needed');
   const server = { port, url: `http://127.0.0.1:${port}/` };
   if (values['until-stopped']) return heldThroughStop(server);
-  const walk = h.solverWalk('level2.lvl');
-  const flag = h.realFlag();
+  const walk = h.solverWalk(values.level ?? 'level2.lvl');
+  const flag = values.level ? contestFlag(values.level, values.digest) : h.realFlag();
   await throughSocket(server, walk, flag);
   console.log(`127.0.0.1:${port}: the flag level won through a WebSocket`);
   if (!values.browser) return;
