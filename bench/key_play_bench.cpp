@@ -50,6 +50,14 @@ StepBack gameWithAnOpening(std::int64_t side) {
   return {Game(std::move(m)), right ? KEY_RIGHT : KEY_DOWN, right ? KEY_LEFT : KEY_UP};
 }
 
+// Key play on game as a level file named at start, its clock still: no tick between keys.
+KeyPlayScreens screensOn(Game game) {
+  KeyPlayWorld world;
+  world.clock_ticks = false;
+  return KeyPlayScreens(stdscr, Look{}, std::move(world), LevelStart{"bench.lvl", false},
+                        StartedGame{std::move(game), "", ""});
+}
+
 void show() {
   wnoutrefresh(stdscr);
   doupdate();
@@ -58,7 +66,7 @@ void show() {
 void BM_KeyPlayStep(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
+  KeyPlayScreens screens = screensOn(std::move(play.game));
   screens.draw();
   show();
   bool out = true;
@@ -76,7 +84,7 @@ BENCHMARK(BM_KeyPlayStep)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 void BM_KeyPlayWholeScreen(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
+  KeyPlayScreens screens = screensOn(std::move(play.game));
   for (auto _ : state) {
     screens.draw();
     clearok(curscr, TRUE);

@@ -235,9 +235,8 @@ void KeyPlayScreens::beginGame(std::optional<GameStart> start, StartedGame start
   told_.clear();
   no_win_ = whyItCannotBeWon(m);
   best_key_ = world_.bests && start_ && !no_win_ ? bestsKey(*start_, m) : std::nullopt;
-  message_ = started.load_line.empty() ? std::string(KEYS_HINT)
-                                       : started.load_line + "  " + std::string(KEYS_HINT);
-  if (no_win_) message_ = "No game on this maze can be won: " + *no_win_ + ".";
+  const std::string hint(no_win_ ? "No game on this maze can be won." : KEYS_HINT);
+  message_ = started.load_line.empty() ? hint : started.load_line + "  " + hint;
   screen_ = Screen::Game;
   if (world_.demo_speed > 0) prepareDemo();
 }
@@ -272,16 +271,16 @@ void KeyPlayScreens::endGame(const MoveResult& result) {
   if (result.outcome == Outcome::LastFlag) keepBest();
   revealable_ = mayReveal();
   screen_ = Screen::Outcome;
-  if (demo_next_) demo_next_ = randomMaze() ? std::optional(world_.now() + DEMO_PAUSE) : std::nullopt;
+  if (demo_next_)
+    demo_next_ = randomMaze() ? std::optional(world_.now() + DEMO_PAUSE) : std::nullopt;
   draw();
 }
 
 void KeyPlayScreens::keepBest() {
   if (!world_.bests || !best_key_ || helped_) return;
-  told_ = world_.bests(*best_key_, bestsLabel(*start_),
-                       static_cast<std::int64_t>(walk_->steps().size()),
-                       std::chrono::duration_cast<std::chrono::milliseconds>(*ended_ - *first_step_)
-                           .count());
+  told_ = world_.bests(
+      *best_key_, bestsLabel(*start_), static_cast<std::int64_t>(walk_->steps().size()),
+      std::chrono::duration_cast<std::chrono::milliseconds>(*ended_ - *first_step_).count());
 }
 
 // Random mazes and the demo level; a level file named at start only when asked. Never a level
@@ -299,8 +298,7 @@ void KeyPlayScreens::drawOutcome() {
   std::string text = outcome_ + "\n" + steps(static_cast<std::int64_t>(walk_->steps().size())) +
                      " in " + minutesAndSeconds(secondsPlayed()) + ".";
   if (!told_.empty()) text += " " + told_;
-  text += revealable_ ? "  (q leaves, any other key shows the maze)"
-                      : "  (" + againOrLeave() + ")";
+  text += revealable_ ? "  (q leaves, any other key shows the maze)" : "  (" + againOrLeave() + ")";
   board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()));
   board_.paintStatus(text, look_.outcome);
 }
@@ -321,8 +319,8 @@ void KeyPlayScreens::reveal() {
               steps(static_cast<std::int64_t>(walk_->steps().size())) + ")  ";
   if (winning) {
     walk_->markWinningWalk(*winning);
-    revealed_ += bullet + " a winning walk (" +
-                 steps(static_cast<std::int64_t>(winning->size())) + ")";
+    revealed_ +=
+        bullet + " a winning walk (" + steps(static_cast<std::int64_t>(winning->size())) + ")";
   } else {
     revealed_ += "no walk wins: " + winning.why();
   }
@@ -332,8 +330,7 @@ void KeyPlayScreens::reveal() {
 
 void KeyPlayScreens::drawRevealed() {
   const std::string text = revealed_ + "\n" + againOrLeave();
-  board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()),
-                  true);
+  board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()), true);
   board_.paintStatus(text);
 }
 
@@ -444,16 +441,11 @@ std::int64_t KeyPlayScreens::secondsPlayed() const {
 // The figures and the last message on the status line.
 void KeyPlayScreens::paintStatus() {
   const Maze& m = game_->maze();
-  const StatusFigures figures{m.flags,
-                              m.all_flags,
-                              static_cast<std::int64_t>(walk_->steps().size()),
-                              secondsPlayed(),
-                              m.position_i + 1,
-                              m.position_j + 1,
-                              m.rows,
-                              !no_win_.has_value()};
-  board_.paintStatus(
-      statusLine(figures, message_, static_cast<std::size_t>(board_.statusWidth())));
+  const StatusFigures figures{
+      m.flags,         m.all_flags,         static_cast<std::int64_t>(walk_->steps().size()),
+      secondsPlayed(), m.position_i + 1,    m.position_j + 1,
+      m.rows,          !no_win_.has_value()};
+  board_.paintStatus(statusLine(figures, message_, static_cast<std::size_t>(board_.statusWidth())));
 }
 
 void KeyPlayScreens::leave(std::string out) {

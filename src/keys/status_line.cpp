@@ -41,12 +41,14 @@ std::string minutesAndSeconds(std::int64_t seconds) {
   return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
+// The steps and the position side by side: a step changes both, and ncurses sends the two as one
+// piece, without a cursor move between them.
 std::string statusLine(const StatusFigures& figures, std::string_view message, std::size_t width) {
   const Parts wide = longParts(figures);
   const Parts narrow = shortParts(figures);
   const std::array<std::vector<std::string_view>, 6> tries = {{
-      {wide.count, wide.steps, wide.time, wide.position, message},
-      {narrow.count, narrow.steps, narrow.time, narrow.position, message},
+      {wide.count, wide.steps, wide.position, wide.time, message},
+      {narrow.count, narrow.steps, narrow.position, narrow.time, message},
       {narrow.count, narrow.steps, narrow.time, message},
       {narrow.count, narrow.steps, message},
       {narrow.count, message},

@@ -103,14 +103,16 @@ Look pickLook(bool ascii) {
   enum : short { PLAYER = 1, OUTCOME, TRAIL, BOMB, FLAG, WALK };
   init_pair(PLAYER, COLOR_BLACK, COLOR_YELLOW);
   init_pair(OUTCOME, COLOR_RED, -1);
-  init_pair(TRAIL, COLOR_BLUE, -1);
+  // Grey where the terminal has it: the trail stays behind the walls.
+  init_pair(TRAIL, COLORS >= 16 ? 8 : COLOR_BLUE, -1);
   init_pair(BOMB, COLOR_WHITE, COLOR_RED);
   init_pair(FLAG, COLOR_GREEN, -1);
   init_pair(WALK, COLOR_CYAN, -1);
-  look.player = A_BOLD | COLOR_PAIR(PLAYER);
+  // Colour alone, without bold or dim, on what a step repaints: turning bold or dim off takes
+  // resetting every attribute and then the colour again, some 20 bytes more a step.
+  look.player = COLOR_PAIR(PLAYER);
   look.outcome = A_BOLD | COLOR_PAIR(OUTCOME);
-  // Dim as well, where the terminal shows dim: the trail stays behind the walls.
-  look.trail = A_DIM | COLOR_PAIR(TRAIL);
+  look.trail = COLOR_PAIR(TRAIL);
   look.bomb = A_BOLD | COLOR_PAIR(BOMB);
   look.flag = A_BOLD | COLOR_PAIR(FLAG);
   look.walk = A_BOLD | COLOR_PAIR(WALK);
@@ -153,8 +155,8 @@ std::optional<std::string> unfitTerminal() {
          (term ? term : "") + "\" cannot: play without --keys";
 }
 
-Result<std::unique_ptr<Terminal>> Terminal::open(const StopSource& stops,
-                                                 std::chrono::seconds idle, bool ascii) {
+Result<std::unique_ptr<Terminal>> Terminal::open(const StopSource& stops, std::chrono::seconds idle,
+                                                 bool ascii) {
   // UTF-8 walls where the locale is UTF-8. Only key play reads the locale: the line dialogue's
   // bytes never depend on it.
   std::setlocale(LC_ALL, "");

@@ -38,7 +38,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
        "Time is up: goodbye.\r\n"},
       {"run time, a game",
        {"--run-time", "2", "--random", "30", "--seed", "1"},
-       "Current flags count: 0/",
+       "0:00  ",
        'd',
        0,
        0,
@@ -46,7 +46,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
       {"SIGTERM", {}, "> (y/N)", 'x', SIGTERM, 128 + SIGTERM, ""},
       {"SIGHUP",
        {"--random", "30", "--seed", "1"},
-       "Current flags count: 0/",
+       "0:00  ",
        'd',
        SIGHUP,
        128 + SIGHUP,
@@ -80,7 +80,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
 // stay ignored while key play holds the terminal, and the game plays on.
 TEST(KeyPlayStopsTest, SignalsIgnoredFromTheStartStayIgnored) {
   KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", "", {SIGINT, SIGHUP, SIGTERM}});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   t.send("\x03");
   t.sendSignal(SIGHUP);
   t.sendSignal(SIGTERM);

@@ -39,17 +39,18 @@ TEST(KeyPlayTerminalTest, TheFlagLevelIsWonWithTheArrowKeys) {
   t.send("y");
   t.readUntil("4) Flag level");
   t.send("4");
-  t.readUntil("Current flags count: 0/7");
+  t.readUntil("F 0/7  S 0");
   for (const char step : walk) t.send(arrowKey(step));
-  const std::string screen = t.readUntil("(press a key)");
+  const std::string screen = t.readUntil(" steps in 0:");
   EXPECT_EQ(screen.find(LEAVE_SCREEN), std::string::npos) << "still on the game's screen";
   t.send(" ");
   EXPECT_EQ(t.finish(), 0);
   const std::string after = t.rest();
   const std::size_t left = after.rfind(LEAVE_SCREEN);
   ASSERT_NE(left, std::string::npos) << after;
+  // Broken between words for the terminal's 80 columns: the flag stays whole on its line.
   EXPECT_NE(after.find("The Game is over: Flag!  You have successfully collected all the flags. "
-                       "Your flag is qarn{",
+                       "Your\r\nflag is qarn{",
                        left),
             std::string::npos)
       << after;
@@ -78,7 +79,7 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
     std::vector<std::string> args{"--random", "60", "--seed", "5"};
     if (!way.run_time.empty()) args.insert(args.end(), {"--run-time", way.run_time});
     KeyTerminal t({args, "/dev/null"});
-    t.readUntil("Current flags count: 0/");
+    t.readUntil("0:00  ");
     t.send(arrowKey('d') + "s");
     t.readAnswer();
     if (way.signal != 0)
@@ -108,7 +109,7 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
   } cases[] = {
       {"the start question", {}, "", "> (y/N)"},
       {"the menu", {}, "y", "> (y/N)"},
-      {"a game", {"--random", "9", "--seed", "5"}, arrowKey('d') + "s", "Current flags count: 0/"},
+      {"a game", {"--random", "9", "--seed", "5"}, arrowKey('d') + "s", "0:00  "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--idle-timeout", "1"};
@@ -129,7 +130,7 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
   }
 
   KeyTerminal t({{"--idle-timeout", "2", "--random", "9", "--seed", "5"}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   for (int k = 0; k < 8; ++k) {
     usleep(500 * 1000);
     t.send(arrowKey(k % 2 == 0 ? 'd' : 'a'));
@@ -140,12 +141,12 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
 }
 
 TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
-  KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  KeyTerminal t({{"--ascii", "--random", "60", "--seed", "5"}, "/dev/null"});
+  t.readUntil("0:00  ");
   t.resize(30, 100);
   const std::string redraw = t.readAnswer();
   // The whole screen again, status line included, at the new size.
-  EXPECT_NE(redraw.find("Current flags count: 0/"), std::string::npos) << redraw;
+  EXPECT_NE(redraw.find("0:00  "), std::string::npos) << redraw;
   EXPECT_NE(redraw.find("+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+"
                         "---+---+---+---+---+---+---+"),
             std::string::npos)
@@ -174,7 +175,7 @@ TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
   constexpr std::string_view REVERSE_Y = "7mY";  // an attribute change ending in reverse, then Y
   for (const std::string no_color : {"", "1"}) {
     KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", no_color});
-    const std::string screen = t.readUntil("Current flags count: 0/");
+    const std::string screen = t.readUntil("0:00  ");
     t.send("q");
     EXPECT_EQ(t.finish(), 0);
     EXPECT_EQ(screen.find(YELLOW_BACKGROUND) != std::string::npos, no_color.empty()) << screen;
@@ -187,7 +188,7 @@ TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
 TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
   {
     KeyTerminal t({{"--random", "9", "--seed", "5"}});
-    const std::string screen = t.readUntil("Current flags count: 0/");
+    const std::string screen = t.readUntil("0:00  ");
     t.send("q");
     EXPECT_EQ(t.finish(), 0);
     const std::string after = t.rest();
@@ -199,7 +200,7 @@ TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
   // Of this process alone: the sandboxed run of the same test may be running beside it.
   const std::string file = testing::TempDir() + "/key_play_record_" + std::to_string(getpid());
   KeyTerminal t({{"--random", "9", "--seed", "5"}, file});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   std::FILE* f = std::fopen(file.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char text[256] = {};
@@ -231,7 +232,7 @@ TEST_F(KeyPlayBytesTest, AStepThatDoesNotScrollWritesFewBytes) {
   const std::string there = !m.closedRight(0, 0) ? "d" : "s";
   const std::string back = there == "d" ? "a" : "w";
   KeyTerminal t({{path}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   t.send(arrowKey(there[0]));
   t.readAnswer();  // takes the keys hint off the status line
   std::size_t most = 0;
@@ -249,7 +250,7 @@ TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
   const std::string path = makeLevel(200);
   const std::string walk = winningWalk(path);
   KeyTerminal t({{path}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   int small = 0, repaints = 0;
   const std::size_t steps = std::min<std::size_t>(walk.size() - 1, 100);
   for (std::size_t k = 0; k < steps; ++k) {

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,7 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  const std::string state = testing::TempDir() + "key_terminal_state";
   pid_ = forkpty(&master_, nullptr, &before_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -67,6 +70,14 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
       unsetenv("NO_COLOR");
     else
       setenv("NO_COLOR", launch.no_color.c_str(), 1);
+    setenv("XDG_STATE_HOME", (launch.state_home.empty() ? state : launch.state_home).c_str(), 1);
+    if (launch.lang.empty()) {
+      unsetenv("LANG");
+    } else {
+      setenv("LANG", launch.lang.c_str(), 1);
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     unsetenv("LINES");
     unsetenv("COLUMNS");
     ::signal(SIGPIPE, SIG_DFL);

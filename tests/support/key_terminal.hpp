@@ -29,6 +29,11 @@ struct Launch {
   // Signals the game starts with ignored, as a shell leaves them for a command run with nohup or
   // in the background.
   std::vector<int> ignored{};
+  // XDG_STATE_HOME, where the bests go; a folder of the tests' own when empty, never the
+  // user's.
+  std::string state_home{};
+  // LANG, unset when empty.
+  std::string lang{};
 };
 
 // The game on a pseudo-terminal of its own, as the session leader a terminal window starts, in
