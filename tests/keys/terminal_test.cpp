@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -167,6 +168,71 @@ TEST(KeyPlayTerminalTest, CtrlZWithNoShellToSuspendToChangesNothing) {
   EXPECT_NE(answer.find("Invalid answer"), std::string::npos) << answer;
   t.send("q");
   EXPECT_EQ(t.finish(), 0);
+}
+
+// Under a shell, Ctrl-Z gives the terminal back as it was, and the game comes back redrawn, its
+// keys answered as before.
+TEST(KeyPlayTerminalTest, CtrlZUnderAShellSuspendsAndRedraws) {
+  Launch launch{{"--random", "9", "--seed", "5"}, "/dev/null"};
+  launch.under_a_shell = true;
+  KeyTerminal t(launch);
+  t.readUntil("0:00  ");
+  t.send("\x1a");
+  const std::string stopped = t.readUntil(STOPPED_MARK);
+  EXPECT_NE(stopped.find(LEAVE_SCREEN), std::string::npos) << stopped;
+  const std::string back = t.readUntil("0:00  ");
+  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "the game's screen again: " << back;
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_NE(t.rest().find("You left the game."), std::string::npos);
+  EXPECT_TRUE(sameSettings(t.settings(), t.before()));
+}
+
+// Wins are kept in XDG_STATE_HOME: the first is recorded, a shorter one beats it, and a damaged
+// record is told once on standard error and never stops a game.
+TEST(KeyPlayTerminalTest, ABestIsRecordedThenBeaten) {
+  const std::string level = std::string(LEVELS_DIR) + "/level1.lvl";
+  const std::string walk = winningWalk(level);
+  const Maze m = readLevel(level);
+  const std::string detour = !m.closedRight(0, 0) ? "da" : "sw";
+  char folder[] = "/tmp/trapwalk-bests-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string errors = std::string(folder) + "/errors";
+  const struct {
+    std::string keys;
+    std::string told;
+  } games[] = {
+      {detour + walk, "Your first win here: kept as your best."},
+      {walk, "New best: " + std::to_string(walk.size()) + " steps (was " +
+                 std::to_string(walk.size() + 2) + ")"},
+      {walk, "Your first win here"},  // after the damage below
+  };
+  for (std::size_t g = 0; g < std::size(games); ++g) {
+    if (g == 2) {
+      std::FILE* f = std::fopen((std::string(folder) + "/trapwalk/bests").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("garbage\n", f);
+      std::fclose(f);
+    }
+    Launch launch{{level}, errors};
+    launch.state_home = folder;
+    KeyTerminal t(launch);
+    t.readUntil("0:00  ");
+    for (const char step : games[g].keys) t.send(std::string(1, step));
+    // The beginning of what is told, on the line of the steps and the time.
+    t.readUntil(games[g].told.substr(0, 16));
+    t.send("q");
+    EXPECT_EQ(t.finish(), 0);
+  }
+  std::FILE* f = std::fopen(errors.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[512] = {};
+  std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(text), "trapwalk: " + std::string(folder) +
+                                   "/trapwalk/bests is damaged: it does not start with "
+                                   "\"trapwalk bests 1\"; a new one is started\n");
+  std::filesystem::remove_all(folder);
 }
 
 // The player in colour, black on yellow, unless NO_COLOR asks for none: then in reverse video.
