@@ -11,6 +11,7 @@ Board::Board(WINDOW* win, const Look& look) : win_(win), cells_(look) {}
 // Whole lines of cells at once: adding them one by one would cost ncurses a wrap and
 // control-character check for each.
 void Board::paintAll(const Maze& m, const WalkTaken& walk, int status_lines, bool revealed) {
+  status_shown_ = false;
   status_lines_ = status_lines;
   revealed_ = revealed;
   drawing_lines_ = 2 * m.rows + 1;
@@ -20,8 +21,8 @@ void Board::paintAll(const Maze& m, const WalkTaken& walk, int status_lines, boo
   line_.resize(width + 1);
   for (std::int64_t y = 0; y < std::min<std::int64_t>(view_.lines, drawing_lines_); ++y) {
     for (std::size_t x = 0; x < width; ++x)
-      line_[x] = cells_.at(m, walk, revealed_, view_.top + y,
-                           view_.left + static_cast<std::int64_t>(x));
+      line_[x] =
+          cells_.at(m, walk, revealed_, view_.top + y, view_.left + static_cast<std::int64_t>(x));
     line_[width] = cchar_t{};
     mvwadd_wchnstr(win_, static_cast<int>(y), 0, line_.data(), static_cast<int>(width));
   }
@@ -67,6 +68,21 @@ void Board::paintStatus(std::string_view text, attr_t attr) {
     mvwaddnstr(win_, y++, 0, line.data(), static_cast<int>(line.size()));
   }
   wattrset(win_, A_NORMAL);
+}
+
+void Board::paintStatusLine(std::string_view text) {
+  const int y = statusTop();
+  std::size_t same = 0;
+  if (status_shown_)
+    while (same < text.size() && same < status_.size() && text[same] == status_[same]) ++same;
+  else
+    status_.clear();
+  wattrset(win_, A_NORMAL);
+  mvwaddnstr(win_, y, static_cast<int>(same), text.data() + same,
+             static_cast<int>(text.size() - same));
+  if (text.size() < status_.size()) wclrtoeol(win_);
+  status_.assign(text);
+  status_shown_ = true;
 }
 
 std::vector<std::string_view> Board::statusLines(std::string_view text) const {

@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,14 +23,16 @@ class Board {
 
   // Paints the maze above `status_lines` lines of status, the viewport moved to the player if it
   // has to: for the first paint, a resize and an outcome. `revealed` shows what the cells hold.
-  void paintAll(const Maze& m, const WalkTaken& walk, int status_lines = 1,
-                bool revealed = false);
+  void paintAll(const Maze& m, const WalkTaken& walk, int status_lines = 1, bool revealed = false);
   // After a step that left cell (from_i, from_j): repaints that cell and the player's, or the
   // whole window when the viewport has to move to keep up. Costs the same at any size of maze.
   void paintStep(const Maze& m, const WalkTaken& walk, std::int64_t from_i, std::int64_t from_j);
   // The text on the status lines, wrapped between words over them; what does not fit is left
   // out.
   void paintStatus(std::string_view text, attr_t attr = A_NORMAL);
+  // One line of status, no longer than statusWidth(): only what changed since the last one is
+  // painted again, so that a step costs the same whatever the line says.
+  void paintStatusLine(std::string_view text);
   // The lines that paintStatus shows text in, when there are enough.
   std::vector<std::string_view> statusLines(std::string_view text) const;
   // The first status line: right under the maze, or the window's last lines under a maze taller
@@ -50,4 +53,6 @@ class Board {
   std::int64_t drawing_lines_ = 0;
   Viewport view_;
   std::vector<cchar_t> line_;
+  std::string status_;  // what paintStatusLine shows, until the window is painted whole again
+  bool status_shown_ = false;
 };

@@ -445,7 +445,8 @@ void KeyPlayScreens::paintStatus() {
       m.flags,         m.all_flags,         static_cast<std::int64_t>(walk_->steps().size()),
       secondsPlayed(), m.position_i + 1,    m.position_j + 1,
       m.rows,          !no_win_.has_value()};
-  board_.paintStatus(statusLine(figures, message_, static_cast<std::size_t>(board_.statusWidth())));
+  statusLine(figures, message_, static_cast<std::size_t>(board_.statusWidth()), status_);
+  board_.paintStatusLine(status_);
 }
 
 void KeyPlayScreens::leave(std::string out) {

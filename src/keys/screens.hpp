@@ -37,10 +37,10 @@ using BestsKeeper = std::function<std::string(const std::string& key, const std:
 struct KeyPlayWorld {
   GameStarter start;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
-  BestsKeeper bests;            // none: no record is kept
-  bool reveal_named = false;    // a level file named at start may be shown revealed (--reveal)
-  bool clock_ticks = true;      // the time on the status line goes on between keys
-  int demo_speed = 0;           // steps a second of self-play; 0: the player plays
+  BestsKeeper bests;          // none: no record is kept
+  bool reveal_named = false;  // a level file named at start may be shown revealed (--reveal)
+  bool clock_ticks = true;    // the time on the status line goes on between keys
+  int demo_speed = 0;         // steps a second of self-play; 0: the player plays
 };
 
 class KeyPlayScreens {
@@ -52,8 +52,8 @@ class KeyPlayScreens {
   // Straight into `game`, which `start` made, or else made in memory (none: no game after it,
   // no bests, and its maze may be shown revealed); its load line, if any, comes before the keys
   // hint in its first status message.
-  KeyPlayScreens(WINDOW* win, const Look& look, KeyPlayWorld world,
-                 std::optional<GameStart> start, StartedGame game);
+  KeyPlayScreens(WINDOW* win, const Look& look, KeyPlayWorld world, std::optional<GameStart> start,
+                 StartedGame game);
 
   // Paints the whole screen that is up: at the start and after a resize.
   void draw();
@@ -117,7 +117,7 @@ class KeyPlayScreens {
   std::optional<Clock::time_point> first_step_, ended_;
   bool helped_ = false;      // self-play made steps: no best
   bool revealable_ = false;  // the game is over, and its maze may be shown
-  std::string demo_walk_;               // self-play's steps to come, from demo_at_
+  std::string demo_walk_;    // self-play's steps to come, from demo_at_
   std::size_t demo_at_ = 0;
   std::optional<Clock::time_point> demo_next_;
   std::string note_;      // under a question: "Invalid answer"
@@ -125,5 +125,6 @@ class KeyPlayScreens {
   std::string outcome_;   // the line that ended the game
   std::string told_;      // under the outcome: the bests beaten, or why they were not kept
   std::string revealed_;  // the revealed maze's legend
+  std::string status_;    // the status line, its room used again from step to step
   Farewell farewell_;
 };

@@ -1,60 +1,101 @@
 #include "status_line.hpp"
 
 #include <array>
-#include <vector>
+#include <charconv>
 
 namespace {
 
-struct Parts {
-  std::string count, steps, time, position;
-};
+enum class Words { Long, Short };
+enum Part : unsigned { COUNT = 1, STEPS = 2, POSITION = 4, TIME = 8, MESSAGE = 16 };
 
-Parts longParts(const StatusFigures& f) {
-  const std::string count = std::to_string(f.flags) + "/" + std::to_string(f.all_flags);
-  return {"Flags " + count + (f.winnable ? "" : ", cannot be won"),
-          "Steps " + std::to_string(f.steps), "Time " + minutesAndSeconds(f.seconds),
-          "Row " + std::to_string(f.row) + ", column " + std::to_string(f.column) + " of " +
-              std::to_string(f.side)};
+void appendNumber(std::string& out, std::int64_t n) {
+  std::array<char, 24> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
 }
 
-Parts shortParts(const StatusFigures& f) {
-  const std::string count = std::to_string(f.flags) + "/" + std::to_string(f.all_flags);
-  return {(f.winnable ? "F " : "") + count + (f.winnable ? "" : " no win"),
-          "S " + std::to_string(f.steps), minutesAndSeconds(f.seconds),
-          std::to_string(f.row) + "," + std::to_string(f.column) + "/" + std::to_string(f.side)};
+void appendTime(std::string& out, std::int64_t seconds) {
+  appendNumber(out, seconds / 60);
+  out += seconds % 60 < 10 ? ":0" : ":";
+  appendNumber(out, seconds % 60);
 }
 
-std::string joined(const std::vector<std::string_view>& pieces) {
-  std::string line;
-  for (const std::string_view piece : pieces) {
-    if (piece.empty()) continue;
-    if (!line.empty()) line += "  ";
-    line += piece;
+void appendCount(std::string& out, const StatusFigures& f, Words words) {
+  if (words == Words::Long) out += "Flags ";
+  if (f.winnable && words == Words::Short) out += "F ";
+  appendNumber(out, f.flags);
+  out += '/';
+  appendNumber(out, f.all_flags);
+  if (!f.winnable) out += words == Words::Long ? ", cannot be won" : " no win";
+}
+
+void appendPosition(std::string& out, const StatusFigures& f, Words words) {
+  out += words == Words::Long ? "Cell " : "";
+  appendNumber(out, f.row);
+  out += ',';
+  appendNumber(out, f.column);
+  out += words == Words::Long ? " of " : "/";
+  appendNumber(out, f.side);
+}
+
+// The parts chosen, in their order, two blanks apart.
+void compose(std::string& out, const StatusFigures& f, std::string_view message, Words words,
+             unsigned parts) {
+  out.clear();
+  auto next = [&out] {
+    if (!out.empty()) out += "  ";
+  };
+  appendCount(out, f, words);
+  if (parts & STEPS) {
+    next();
+    out += words == Words::Long ? "Steps " : "S ";
+    appendNumber(out, f.steps);
   }
-  return line;
+  if (parts & POSITION) {
+    next();
+    appendPosition(out, f, words);
+  }
+  if (parts & TIME) {
+    next();
+    out += words == Words::Long ? "Time " : "";
+    appendTime(out, f.seconds);
+  }
+  if ((parts & MESSAGE) && !message.empty()) {
+    next();
+    out += message;
+  }
 }
 
 }  // namespace
 
 std::string minutesAndSeconds(std::int64_t seconds) {
-  const std::int64_t s = seconds % 60;
-  return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+  std::string out;
+  appendTime(out, seconds);
+  return out;
 }
 
 // The steps and the position side by side: a step changes both, and ncurses sends the two as one
 // piece, without a cursor move between them.
+void statusLine(const StatusFigures& figures, std::string_view message, std::size_t width,
+                std::string& out) {
+  constexpr unsigned ALL = COUNT | STEPS | POSITION | TIME | MESSAGE;
+  const std::pair<Words, unsigned> tries[] = {
+      {Words::Long, ALL},
+      {Words::Short, ALL},
+      {Words::Short, ALL & ~POSITION},
+      {Words::Short, COUNT | STEPS | MESSAGE},
+      {Words::Short, COUNT | MESSAGE},
+      {Words::Short, COUNT},
+  };
+  for (const auto& [words, parts] : tries) {
+    compose(out, figures, message, words, parts);
+    if (out.size() <= width) return;
+  }
+  out.resize(width);
+}
+
 std::string statusLine(const StatusFigures& figures, std::string_view message, std::size_t width) {
-  const Parts wide = longParts(figures);
-  const Parts narrow = shortParts(figures);
-  const std::array<std::vector<std::string_view>, 6> tries = {{
-      {wide.count, wide.steps, wide.position, wide.time, message},
-      {narrow.count, narrow.steps, narrow.position, narrow.time, message},
-      {narrow.count, narrow.steps, narrow.time, message},
-      {narrow.count, narrow.steps, message},
-      {narrow.count, message},
-      {narrow.count},
-  }};
-  for (const auto& pieces : tries)
-    if (std::string line = joined(pieces); line.size() <= width) return line;
-  return narrow.count.substr(0, width);
+  std::string out;
+  statusLine(figures, message, width, out);
+  return out;
 }

@@ -25,3 +25,6 @@ std::string minutesAndSeconds(std::int64_t seconds);
 // first, then the position, the time, the steps and the message are left out in that order; the
 // flag count goes last, and is cut only where nothing else is left.
 std::string statusLine(const StatusFigures& figures, std::string_view message, std::size_t width);
+// The same into `out`, whose room is used again: a step costs no allocation.
+void statusLine(const StatusFigures& figures, std::string_view message, std::size_t width,
+                std::string& out);

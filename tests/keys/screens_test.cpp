@@ -264,23 +264,20 @@ TEST_F(KeyPlayScreenTest, TheStatusLineCountsAndSaysWhatHappened) {
     std::chrono::seconds later;
     std::string status;
   } steps[] = {
-      {'w', {}, "Flags 0/2  Steps 0  Row 1, column 1 of 3  Time 0:00  Sorry, can't move upper."},
-      {KEY_LEFT,
-       {},
-       "Flags 0/2  Steps 0  Row 1, column 1 of 3  Time 0:00  Sorry, can't move left."},
+      {'w', {}, "Flags 0/2  Steps 0  Cell 1,1 of 3  Time 0:00  Sorry, can't move upper."},
+      {KEY_LEFT, {}, "Flags 0/2  Steps 0  Cell 1,1 of 3  Time 0:00  Sorry, can't move left."},
       // Not a step: nothing changes, and the clock has not started.
       {'x', std::chrono::seconds(30),
-       "Flags 0/2  Steps 0  Row 1, column 1 of 3  Time 0:00  Sorry, can't move left."},
-      {KEY_RIGHT, std::chrono::seconds(5), "Flags 0/2  Steps 1  Row 1, column 2 of 3  Time 0:00"},
+       "Flags 0/2  Steps 0  Cell 1,1 of 3  Time 0:00  Sorry, can't move left."},
+      {KEY_RIGHT, std::chrono::seconds(5), "Flags 0/2  Steps 1  Cell 1,2 of 3  Time 0:00"},
       {'l', std::chrono::seconds(75),
-       "Flags 1/2  Steps 2  Row 1, column 3 of 3  Time 1:15  you found a flag"},
-      {'j', {}, "Flags 1/2  Steps 2  Row 1, column 3 of 3  Time 1:15  Sorry, can't move down."},
-      {'h', std::chrono::seconds(1), "Flags 1/2  Steps 3  Row 1, column 2 of 3  Time 1:16"},
+       "Flags 1/2  Steps 2  Cell 1,3 of 3  Time 1:15  you found a flag"},
+      {'j', {}, "Flags 1/2  Steps 2  Cell 1,3 of 3  Time 1:15  Sorry, can't move down."},
+      {'h', std::chrono::seconds(1), "Flags 1/2  Steps 3  Cell 1,2 of 3  Time 1:16"},
   };
   KeyPlayScreens screens = playing(levelFromText(std::string(TWO_FLAGS)));
   EXPECT_EQ(screens.board().statusTop(), 7) << "right under the maze's 7 lines";
-  EXPECT_EQ(line(7),
-            "Flags 0/2  Steps 0  Row 1, column 1 of 3  Time 0:00  " + std::string(KEYS_HINT));
+  EXPECT_EQ(line(7), "Flags 0/2  Steps 0  Cell 1,1 of 3  Time 0:00  " + std::string(KEYS_HINT));
   for (const auto& step : steps) {
     clock_.pass(step.later);
     screens.key(step.key);
@@ -302,7 +299,7 @@ TEST_F(KeyPlayScreenTest, TheClockTicksBetweenKeys) {
   ASSERT_EQ(screens.wakeAt(), first + std::chrono::seconds(1));
   clock_.pass(std::chrono::milliseconds(62500));
   screens.tick();
-  EXPECT_TRUE(statusOf(screens).starts_with("Flags 0/2  Steps 1  Row 1, column 2 of 3  Time 1:02"))
+  EXPECT_TRUE(statusOf(screens).starts_with("Flags 0/2  Steps 1  Cell 1,2 of 3  Time 1:02"))
       << statusOf(screens);
   EXPECT_EQ(screens.wakeAt(), first + std::chrono::seconds(63));
   KeyPlayWorld still = world();

@@ -16,8 +16,8 @@ TEST(StatusLineTest, NarrowWindowsShortenTheWordsAndKeepTheCount) {
     std::string line;
   } cases[] = {
       {99, "Sorry, can't move left.",
-       "Flags 3/12  Steps 248  Row 17, column 40 of 64  Time 2:05  Sorry, can't move left."},
-      {99, "", "Flags 3/12  Steps 248  Row 17, column 40 of 64  Time 2:05"},
+       "Flags 3/12  Steps 248  Cell 17,40 of 64  Time 2:05  Sorry, can't move left."},
+      {99, "", "Flags 3/12  Steps 248  Cell 17,40 of 64  Time 2:05"},
       {39, "", "F 3/12  S 248  17,40/64  2:05"},
       {39, "you found a flag", "F 3/12  S 248  2:05  you found a flag"},
       {39, "Sorry, can't move left.", "F 3/12  S 248  Sorry, can't move left."},
@@ -35,7 +35,7 @@ TEST(StatusLineTest, NarrowWindowsShortenTheWordsAndKeepTheCount) {
 TEST(StatusLineTest, AMazeThatCannotBeWonSaysSoInTheCount) {
   const StatusFigures figures{0, 0, 0, 0, 1, 1, 3, false};
   EXPECT_EQ(statusLine(figures, "", 99),
-            "Flags 0/0, cannot be won  Steps 0  Row 1, column 1 of 3  Time 0:00");
+            "Flags 0/0, cannot be won  Steps 0  Cell 1,1 of 3  Time 0:00");
   EXPECT_EQ(statusLine(figures, "", 39), "0/0 no win  S 0  1,1/3  0:00");
   EXPECT_EQ(statusLine(figures, "", 19), "0/0 no win  S 0");
 }
