@@ -45,7 +45,7 @@
     socket = ws;
     ws.onopen = () => {
       sendSize();
-      say('Playing: the arrow keys or w, a, s, d move; q leaves.');
+      say(narrow.matches ? 'Playing: the buttons below step; q leaves.' : 'Playing: the arrow keys, w a s d or h j k l step; ? shows the keys; q leaves.');
       term.focus();
     };
     ws.onmessage = (event) => term.write(new Uint8Array(event.data));

@@ -148,7 +148,7 @@ describe('the page in a browser', () => {
     const BUTTONS = { w: 'up', a: 'left', s: 'down', d: 'right' };
     // The first steps with the buttons, by mouse and by touch alike (pointer events).
     for (const step of walk.slice(0, 6)) await page.click(`#arrows [data-key="${BUTTONS[step]}"]`);
-    await waitForScreen(page, showing('S 6'));
+    await waitForScreen(page, (rows) => rows.some((row) => /\b(Steps|S) 6\b/.test(row)));
     fs.mkdirSync(path.dirname(SCREENSHOT), { recursive: true });
     await page.screenshot({ path: path.join(path.dirname(SCREENSHOT), 'phone-play.png') });
     for (const step of walk.slice(6)) await page.keyboard.press(ARROWS[step]);
