@@ -26,19 +26,16 @@ constexpr int DEMO_TRIES = 100;
 constexpr std::string_view LEFT = "You left the game.\n";
 constexpr std::string_view AGAIN_OR_LEAVE = "n plays again, any other key leaves";
 
-constexpr std::string_view HELP[] = {
-    "Keys",
-    "",
-    "arrow keys, w a s d, h j k l   step",
-    "?                              this help",
-    "q                              leave",
-    "Ctrl-Z                         suspend",
-    "",
-    "After a game: n plays again, other keys",
-    "show the maze (where it may be shown) or leave.",
-    "",
-    "Any key closes this help.",
-};
+constexpr std::string_view HELP =
+    "Keys\n"
+    "\n"
+    "arrow keys, w a s d or h j k l: step\n"
+    "?: this help\n"
+    "q: leave\n"
+    "Ctrl-Z: suspend\n"
+    "After a game, n plays again; other keys show the maze, where it may be shown, or leave.\n"
+    "\n"
+    "Any key closes this help.";
 
 // Arrow keys, the line dialogue's letters and vi's.
 std::optional<Direction> directionOfKey(int code) {
@@ -171,19 +168,19 @@ void KeyPlayScreens::drawText(std::string_view text) {
   if (!note_.empty()) mvwaddnstr(win_, y, 0, note_.data(), static_cast<int>(note_.size()));
 }
 
-// The keys in a box over whatever is up.
+// The keys in a box over whatever is up, broken between words in a narrow window.
 void KeyPlayScreens::drawHelp() {
-  std::size_t width = 0;
-  for (const std::string_view line : HELP) width = std::max(width, line.size());
-  const int columns = std::min(getmaxx(win_), static_cast<int>(width) + 4);
-  const int lines = std::min(getmaxy(win_), static_cast<int>(std::size(HELP)) + 2);
-  const int top = (getmaxy(win_) - lines) / 2, left = (getmaxx(win_) - columns) / 2;
+  const int width = std::min(getmaxx(win_) - 2, 44);
+  const std::vector<std::string_view> lines =
+      wrapWords(HELP, static_cast<std::size_t>(std::max(1, width)));
+  const int columns = std::min(getmaxx(win_), width + 2);
+  const int rows = std::min(getmaxy(win_), static_cast<int>(lines.size()) + 2);
+  const int top = (getmaxy(win_) - rows) / 2, left = (getmaxx(win_) - columns) / 2;
   wattrset(win_, A_REVERSE);
-  for (int y = 0; y < lines; ++y) {
-    const std::size_t k = static_cast<std::size_t>(y) - 1;
+  for (int y = 0; y < rows; ++y) {
     std::string row(static_cast<std::size_t>(columns), ' ');
-    if (y > 0 && k < std::size(HELP))
-      row.replace(2, std::min(HELP[k].size(), row.size() - 2), HELP[k].substr(0, row.size() - 2));
+    const auto k = static_cast<std::size_t>(y - 1);
+    if (y > 0 && k < lines.size()) row.replace(1, lines[k].size(), lines[k]);
     mvwaddnstr(win_, top + y, left, row.data(), columns);
   }
   wattrset(win_, A_NORMAL);
