@@ -12,6 +12,7 @@
 #include "carving.hpp"
 #include "level_file.hpp"
 #include "level_fixtures.hpp"
+#include "memory_screen.hpp"
 #include "screens.hpp"
 #include "solver.hpp"
 
@@ -27,19 +28,7 @@ struct FakeClock {
 
 class KeyPlayScreenTest : public testing::Test {
  protected:
-  void SetUp() override {
-    out_ = std::fopen("/dev/null", "w");
-    in_ = std::fopen("/dev/null", "r");
-    screen_ = newterm("xterm-256color", out_, in_);
-    ASSERT_NE(screen_, nullptr);
-    resizeterm(24, 80);
-  }
-  void TearDown() override {
-    endwin();
-    delscreen(screen_);
-    std::fclose(out_);
-    std::fclose(in_);
-  }
+  void SetUp() override { ASSERT_TRUE(screen_.started()); }
 
   // Screen line y without its trailing blanks.
   static std::string line(int y) {
@@ -135,9 +124,7 @@ class KeyPlayScreenTest : public testing::Test {
     }
   }
 
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  SCREEN* screen_ = nullptr;
+  MemoryScreen screen_;
   FakeClock clock_;
   std::vector<Maze> games_;
   std::vector<GameStart> started_;

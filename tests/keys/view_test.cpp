@@ -13,6 +13,7 @@
 #include "carving.hpp"
 #include "level_fixtures.hpp"
 #include "maze.hpp"
+#include "memory_screen.hpp"
 #include "viewport.hpp"
 #include "walk_taken.hpp"
 
@@ -52,21 +53,8 @@ std::string boardOf(const Maze& m, const Look& look, const WalkTaken& walk) {
 // ncurses started on a screen in memory, for its line-drawing characters.
 class BoardCellsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    out_ = std::fopen("/dev/null", "w");
-    in_ = std::fopen("/dev/null", "r");
-    screen_ = newterm("xterm-256color", out_, in_);
-    ASSERT_NE(screen_, nullptr);
-  }
-  void TearDown() override {
-    endwin();
-    delscreen(screen_);
-    std::fclose(out_);
-    std::fclose(in_);
-  }
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  SCREEN* screen_ = nullptr;
+  void SetUp() override { ASSERT_TRUE(screen_.started()); }
+  MemoryScreen screen_;
 };
 
 // With ASCII walls, the board is the line dialogue's drawing, character by character, wherever
