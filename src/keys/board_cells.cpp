@@ -41,11 +41,10 @@ BoardCells::BoardCells(const Look& look) : look_(look), blank_(glyph(L' ')) {
     return;
   }
   // A wall that ends at a corner ends in its own line.
-  const cchar_t* pieces[16] = {
-      nullptr,       WACS_VLINE,    WACS_VLINE,    WACS_VLINE,
-      WACS_HLINE,    WACS_LRCORNER, WACS_URCORNER, WACS_RTEE,
-      WACS_HLINE,    WACS_LLCORNER, WACS_ULCORNER, WACS_LTEE,
-      WACS_HLINE,    WACS_BTEE,     WACS_TTEE,     WACS_PLUS};
+  const cchar_t* pieces[16] = {nullptr,    WACS_VLINE,    WACS_VLINE,    WACS_VLINE,
+                               WACS_HLINE, WACS_LRCORNER, WACS_URCORNER, WACS_RTEE,
+                               WACS_HLINE, WACS_LLCORNER, WACS_ULCORNER, WACS_LTEE,
+                               WACS_HLINE, WACS_BTEE,     WACS_TTEE,     WACS_PLUS};
   for (std::size_t k = 0; k < corners_.size(); ++k)
     corners_[k] = pieces[k] == nullptr ? blank_ : *pieces[k];
   across_ = *WACS_HLINE;

@@ -281,8 +281,11 @@ void KeyPlayScreens::keepBest() {
 }
 
 // Random mazes and the demo level; a level file named at start only when asked. Never a level
-// that holds the real flag, whatever was asked.
+// that holds the real flag, whatever was asked. A random maze is not looked at: its flags could
+// give the real flag only by breaking MD5, and the look costs a digest per flag, half a second
+// at the largest side.
 bool KeyPlayScreens::mayReveal() const {
+  if (randomMaze()) return true;
   if (const auto* level = start_ ? std::get_if<LevelStart>(&*start_) : nullptr) {
     const bool demo_level = level->shipped && level->file == "level1.lvl";
     if (!demo_level && (level->shipped || !world_.reveal_named)) return false;
@@ -350,7 +353,7 @@ void KeyPlayScreens::playAgain() {
 bool KeyPlayScreens::prepareDemo() {
   for (int tries = 0; tries < DEMO_TRIES; ++tries) {
     const Maze& m = game_->maze();
-    if (holdsTheRealFlag(m)) {
+    if (!randomMaze() && holdsTheRealFlag(m)) {
       farewell_.status = EXIT_USAGE;
       farewell_.err = "trapwalk: the flag level never plays by itself\n";
       leave();

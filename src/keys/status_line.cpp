@@ -85,6 +85,10 @@ void statusLine(const StatusFigures& figures, std::string_view message, std::siz
       {Words::Short, ALL & ~POSITION},
       {Words::Short, COUNT | STEPS | MESSAGE},
       {Words::Short, COUNT | MESSAGE},
+      // A message too long for the room the count leaves gives way to the figures.
+      {Words::Short, ALL & ~MESSAGE},
+      {Words::Short, COUNT | STEPS | TIME},
+      {Words::Short, COUNT | STEPS},
       {Words::Short, COUNT},
   };
   for (const auto& [words, parts] : tries) {

@@ -22,8 +22,9 @@ struct StatusFigures {
 std::string minutesAndSeconds(std::int64_t seconds);
 
 // The line in at most `width` columns. Where the whole line does not fit, the words shorten
-// first, then the position, the time, the steps and the message are left out in that order; the
-// flag count goes last, and is cut only where nothing else is left.
+// first, then the position, the time, the steps and the message are left out in that order; a
+// message that does not fit beside the count alone goes first instead, and the figures go as
+// before. The flag count goes last, and is cut only where nothing else is left.
 std::string statusLine(const StatusFigures& figures, std::string_view message, std::size_t width);
 // The same into `out`, whose room is used again: a step costs no allocation.
 void statusLine(const StatusFigures& figures, std::string_view message, std::size_t width,

@@ -45,8 +45,7 @@ class Terminal {
   // that long ends the wait for one. `ascii` draws no lines even where the terminal can. `stops`
   // must outlive the terminal.
   static Result<std::unique_ptr<Terminal>> open(const StopSource& stops,
-                                                std::chrono::seconds idle = {},
-                                                bool ascii = false);
+                                                std::chrono::seconds idle = {}, bool ascii = false);
   // Gives the terminal back with the settings it had, and the signals their old actions.
   ~Terminal();
   Terminal(const Terminal&) = delete;

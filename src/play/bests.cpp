@@ -35,8 +35,8 @@ std::string printable(std::string_view text) {
 
 std::string digestOfLevel(const Maze& m) {
   const auto size = static_cast<std::size_t>(m.rows * m.cols);
-  std::string parts = std::to_string(m.rows) + " " + std::to_string(m.cols) + " " +
-                      std::to_string(m.all_flags);
+  std::string parts =
+      std::to_string(m.rows) + " " + std::to_string(m.cols) + " " + std::to_string(m.all_flags);
   for (const std::uint8_t* plane : {m.hor_plane.get(), m.ver_plane.get(), m.cell_plane.get()}) {
     const Digest d = md5({plane, size});
     parts.append(d.begin(), d.end());
@@ -110,7 +110,8 @@ Result<Done> replaceFile(const std::string& path, const std::string& text) {
 // is replaced by each write, so a lock on it would hold the old file only.
 class Lock {
  public:
-  explicit Lock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  explicit Lock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }

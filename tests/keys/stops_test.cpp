@@ -44,13 +44,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
        0,
        "Time is up: goodbye.\r\n"},
       {"SIGTERM", {}, "> (y/N)", 'x', SIGTERM, 128 + SIGTERM, ""},
-      {"SIGHUP",
-       {"--random", "30", "--seed", "1"},
-       "0:00  ",
-       'd',
-       SIGHUP,
-       128 + SIGHUP,
-       ""},
+      {"SIGHUP", {"--random", "30", "--seed", "1"}, "0:00  ", 'd', SIGHUP, 128 + SIGHUP, ""},
   };
   for (const auto& way : ways) {
     const auto started = Clock::now();
