@@ -10,6 +10,7 @@
 #include "bench_sizes.hpp"
 #include "carving.hpp"
 #include "screens.hpp"
+#include "terminal.hpp"
 
 namespace {
 
@@ -21,6 +22,7 @@ class NullScreen {
         in_(std::fopen("/dev/null", "r")),
         screen_(newterm("xterm-256color", out_, in_)) {
     resizeterm(24, 80);
+    setKeyPlayModes();
   }
   ~NullScreen() {
     endwin();
@@ -37,7 +39,7 @@ class NullScreen {
   SCREEN* screen_;
 };
 
-// A game on a random maze whose start cell opens to a plain cell, right or down, so that stepping
+// A game on a random maze whose start cell opens to a plain cell on its right, so that stepping
 // there and back can go on for ever.
 struct StepBack {
   Game game;
@@ -47,9 +49,11 @@ struct StepBack {
 
 StepBack gameWithAnOpening(std::int64_t side) {
   Maze m = randomMaze(side, 20240601).maze;
-  const bool right = !m.closedRight(0, 0);
-  m.cell[right ? 0 : 1][right ? 1 : 0] = SPACE;
-  return {Game(std::move(m)), right ? KEY_RIGHT : KEY_DOWN, right ? KEY_LEFT : KEY_UP};
+  // To the right at every side, so that every side's step changes the same cells: a step along
+  // a line costs ncurses less than one across two lines.
+  m.ver[0][1] = ' ';
+  m.cell[0][1] = SPACE;
+  return {Game(std::move(m)), KEY_RIGHT, KEY_LEFT};
 }
 
 // Key play on game as a level file named at start, its clock still: no tick between keys.
@@ -82,10 +86,19 @@ void BM_KeyPlayStep(benchmark::State& state) {
 BENCHMARK(BM_KeyPlayStep)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 
 // The bytes a step sends to the terminal (bytes_per_step), colours on as in an xterm: the cell
-// left, the player's cell and the changed figures of the status line. Measured here, on this
-// machine (15 cores, shared): 58 to 63 at every side, against 45 before the status line showed
-// the steps and the position (the cells alone now take 38 to 40), and a floor of 27 for two
-// changed cells.
+// left, the player's cell and the changed figures of the status line.
+//
+// Measured 2027-01-01 on this machine (15 cores, shared with other builds; medians of 3):
+//   a step, BM_KeyPlayStep: 9.5 us at sides 5, 64, 512 and 4096 alike (before: 7.4 us at 5 and
+//     14.0 us at 4096, painting a whole line of the maze to read one character);
+//   bytes of a step along a line: 69 at every side; across two lines, as in a pseudo-terminal
+//     (bench/key_play_syscalls.sh): 58 to 63. Before: 45 for the cells alone, 41 on average
+//     with the status line's messages. The cells now take 38 to 45 of them; the steps and the
+//     position that every step changes on the status line take the rest (a cursor move, the
+//     attributes reset and the digits), which is over the goal of 41.
+//   system calls of a key (bench/key_play_syscalls.sh, strace -f in tmux, the game under a
+//     shell): 3 (ppoll, read, write) for letters and arrow keys alike; before, 6 for a letter
+//     and 10 for an arrow key.
 void BM_KeyPlayStepBytes(benchmark::State& state) {
   std::FILE* out = std::tmpfile();
   NullScreen screen(out);
@@ -96,8 +109,6 @@ void BM_KeyPlayStepBytes(benchmark::State& state) {
   Look look;
   look.player = COLOR_PAIR(1);
   look.trail = COLOR_PAIR(2);
-  // As the terminal sets up key play: no cursor to put back after each step.
-  leaveok(stdscr, TRUE);
   StepBack play = gameWithAnOpening(state.range(0));
   KeyPlayWorld world;
   world.clock_ticks = false;

@@ -26,6 +26,17 @@ void Board::paintAll(const Maze& m, const WalkTaken& walk, int status_lines, boo
     line_[width] = cchar_t{};
     mvwadd_wchnstr(win_, static_cast<int>(y), 0, line_.data(), static_cast<int>(width));
   }
+  markTheBottom();
+}
+
+// Under a maze smaller than the window the last lines are blank, and ncurses, before every
+// update, compares them all, cell by cell, to see whether clearing to the end of the screen would
+// do: a step under a small maze cost half as much again as under a large one. A blank that is
+// not quite blank (dim) in the last line's first cell ends that look at once.
+void Board::markTheBottom() {
+  const int last = getmaxy(win_) - 1;
+  if (statusTop() + status_lines_ > last) return;
+  mvwaddch(win_, last, 0, ' ' | A_DIM);
 }
 
 void Board::paintStep(const Maze& m, const WalkTaken& walk, std::int64_t from_i,

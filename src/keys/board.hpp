@@ -45,6 +45,7 @@ class Board {
 
  private:
   void paintCell(const Maze& m, const WalkTaken& walk, std::int64_t i, std::int64_t j);
+  void markTheBottom();
 
   WINDOW* win_;
   BoardCells cells_;

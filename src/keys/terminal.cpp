@@ -140,6 +140,22 @@ constexpr auto SEQUENCE_WAIT = std::chrono::milliseconds(30);
 
 }  // namespace
 
+void setKeyPlayModes() {
+  cbreak();
+  noecho();
+  nonl();
+  // The arrow keys in the form the terminal's description names, in keypad mode; the keys are
+  // read by key play, not by ncurses.
+  keypad(stdscr, TRUE);
+  // Nothing on the screen is typed at, and a cursor left where the last cell was painted costs
+  // bytes to move back on every step.
+  curs_set(0);
+  leaveok(stdscr, TRUE);
+  // A redraw is a few cells: breaking it off for a key already typed saves nothing, and looking
+  // for one costs every redraw two system calls.
+  typeahead(-1);
+}
+
 std::optional<std::string> unfitTerminal() {
   const char* term = std::getenv("TERM");
   int error = 0;
@@ -180,20 +196,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const StopSource& stops, std::c
   terminal->owns_suspend_ = owns_suspend && signals >= 0;
   terminal->signals_ = signals;
   terminal->outside_ = outside;
-  cbreak();
-  noecho();
-  nonl();
-  // The arrow keys in the form the terminal's description names; the keys are read here, not by
-  // ncurses.
-  keypad(stdscr, TRUE);
+  setKeyPlayModes();
   learnArrows(terminal->keys_);
-  // Nothing on the screen is typed at, and a cursor left where the last cell was painted costs
-  // bytes to move back on every step.
-  curs_set(0);
-  leaveok(stdscr, TRUE);
-  // A redraw is a few cells: breaking it off for a key already typed saves nothing, and looking
-  // for one costs every redraw two system calls.
-  typeahead(-1);
   terminal->look_ = pickLook(ascii);
   terminal->idle_ = idle;
   terminal->last_key_ = KeyClock::now();

@@ -36,6 +36,10 @@ using KeyClock = std::chrono::steady_clock;
 // nothing when it can.
 std::optional<std::string> unfitTerminal();
 
+// The modes key play runs ncurses in, on the screen that is current: single keys without echo,
+// no cursor. For the terminal, and for anything that measures key play without one.
+void setKeyPlayModes();
+
 class Terminal {
  public:
   // Takes the terminal on standard input and output, for TERM. The stops end the wait for a key,
