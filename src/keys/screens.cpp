@@ -5,9 +5,7 @@
 
 #include "bests.hpp"
 #include "exit_status.hpp"
-#include "random_source.hpp"
 #include "revealing.hpp"
-#include "solver.hpp"
 #include "status_line.hpp"
 #include "texts.hpp"
 #include "wrap.hpp"
@@ -18,13 +16,7 @@ namespace {
 constexpr int MIN_COLUMNS = 16;
 constexpr int MIN_LINES = 4;
 
-// How long self-play shows a random maze's outcome before the next maze.
-constexpr auto DEMO_PAUSE = std::chrono::seconds(2);
-// Random mazes self-play skips, at most, before giving up on finding one that can be won.
-constexpr int DEMO_TRIES = 100;
-
 constexpr std::string_view LEFT = "You left the game.\n";
-constexpr std::string_view AGAIN_OR_LEAVE = "n plays again, any other key leaves";
 
 constexpr std::string_view HELP =
     "Keys\n"
@@ -64,10 +56,6 @@ std::optional<Direction> directionOfKey(int code) {
 std::string_view withoutLineEnd(std::string_view text) {
   while (text.ends_with('\n')) text.remove_suffix(1);
   return text;
-}
-
-std::string steps(std::int64_t n) {
-  return std::to_string(n) + (n == 1 ? " step" : " steps");
 }
 
 }  // namespace
@@ -262,174 +250,8 @@ void KeyPlayScreens::step(Direction d) {
   paintStatus();
 }
 
-void KeyPlayScreens::endGame(const MoveResult& result) {
-  ended_ = world_.now();
-  outcome_.assign(GAME_OVER).append(result.headline).append(" ").append(result.message);
-  if (result.outcome == Outcome::LastFlag) keepBest();
-  revealable_ = mayReveal();
-  screen_ = Screen::Outcome;
-  if (demo_next_)
-    demo_next_ = randomMaze() ? std::optional(world_.now() + DEMO_PAUSE) : std::nullopt;
-  draw();
-}
-
-void KeyPlayScreens::keepBest() {
-  if (!world_.bests || !best_key_ || helped_) return;
-  told_ = world_.bests(
-      *best_key_, bestsLabel(*start_), static_cast<std::int64_t>(walk_->steps().size()),
-      std::chrono::duration_cast<std::chrono::milliseconds>(*ended_ - *first_step_).count());
-}
-
-// Random mazes and the demo level; a level file named at start only when asked. Never a level
-// that holds the real flag, whatever was asked. A random maze is not looked at: its flags could
-// give the real flag only by breaking MD5, and the look costs a digest per flag, half a second
-// at the largest side.
-bool KeyPlayScreens::mayReveal() const {
-  if (randomMaze()) return true;
-  if (const auto* level = start_ ? std::get_if<LevelStart>(&*start_) : nullptr) {
-    const bool demo_level = level->shipped && level->file == "level1.lvl";
-    if (!demo_level && (level->shipped || !world_.reveal_named)) return false;
-  }
-  return !holdsTheRealFlag(mazeBeforeTheWalk(game_->maze(), *walk_));
-}
-
-// The outcome with the steps and the time, and what the win did to the bests.
-void KeyPlayScreens::drawOutcome() {
-  std::string text = outcome_ + "\n" + steps(static_cast<std::int64_t>(walk_->steps().size())) +
-                     " in " + minutesAndSeconds(secondsPlayed()) + ".";
-  if (!told_.empty()) text += " " + told_;
-  text += revealable_ ? "  (q leaves, any other key shows the maze)" : "  (" + againOrLeave() + ")";
-  board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()));
-  board_.paintStatus(text, look_.outcome);
-}
-
-void KeyPlayScreens::outcomeKey(int code) {
-  if (revealable_) return reveal();
-  if (code == 'n') return playAgain();
-  leave(outcome_ + "\n");
-}
-
-// The whole maze: its bombs and flags, the walk taken, and a walk that would have won it.
-void KeyPlayScreens::reveal() {
-  const Maze before = mazeBeforeTheWalk(game_->maze(), *walk_);
-  const Result<std::string> winning = solveLevel(before);
-  const std::string dot = look_.utf8 ? "\u00b7" : ".";
-  const std::string bullet = look_.utf8 ? "\u2022" : "o";
-  revealed_ = "* bomb  F flag  " + dot + " your walk (" +
-              steps(static_cast<std::int64_t>(walk_->steps().size())) + ")  ";
-  if (winning) {
-    walk_->markWinningWalk(*winning);
-    revealed_ +=
-        bullet + " a winning walk (" + steps(static_cast<std::int64_t>(winning->size())) + ")";
-  } else {
-    revealed_ += "no walk wins: " + winning.why();
-  }
-  screen_ = Screen::Revealed;
-  draw();
-}
-
-void KeyPlayScreens::drawRevealed() {
-  const std::string text = revealed_ + "\n" + againOrLeave();
-  board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()), true);
-  board_.paintStatus(text);
-}
-
-void KeyPlayScreens::revealedKey(int code) {
-  if (code == 'n') return playAgain();
-  leave(outcome_ + "\n");
-}
-
-// The same game again; a random maze of the same side, a new one.
-void KeyPlayScreens::playAgain() {
-  if (!start_) return leave(outcome_ + "\n");
-  GameStart again = *start_;
-  if (auto* random = std::get_if<RandomStart>(&again)) random->seed = clockSeed();
-  if (startChosen(again)) draw();
-}
-
-// The solver's walk, for self-play to take. A random maze that no walk wins gives way to the
-// next seed's; a level that none wins cannot be played by itself. Never on a level that holds
-// the real flag.
-bool KeyPlayScreens::prepareDemo() {
-  for (int tries = 0; tries < DEMO_TRIES; ++tries) {
-    const Maze& m = game_->maze();
-    if (!randomMaze() && holdsTheRealFlag(m)) {
-      farewell_.status = EXIT_USAGE;
-      farewell_.err = "trapwalk: the flag level never plays by itself\n";
-      leave();
-      return false;
-    }
-    Result<std::string> walk = solveLevel(m);
-    if (walk) {
-      demo_walk_ = std::move(*walk);
-      demo_at_ = 0;
-      helped_ = true;
-      demo_next_ = world_.now() + std::chrono::milliseconds(1000 / world_.demo_speed);
-      message_ = "Self-play: any key takes over, q leaves.";
-      return true;
-    }
-    auto* random = randomMaze() ? std::get_if<RandomStart>(&*start_) : nullptr;
-    if (random == nullptr) {
-      farewell_.status = EXIT_FAILED;
-      farewell_.err = "trapwalk: no walk wins this level: " + walk.why() + "\n";
-      leave();
-      return false;
-    }
-    RandomStart next{random->size, random->seed + 1};
-    Result<StartedGame> started = world_.start(next);
-    if (!started) break;
-    game_.emplace(std::move(started->game));
-    walk_.emplace(game_->maze().rows, game_->maze().cols);
-    start_ = next;
-    no_win_.reset();
-  }
-  farewell_.status = EXIT_FAILED;
-  farewell_.err = "trapwalk: self-play found no maze that can be won\n";
-  leave();
-  return false;
-}
-
-std::optional<KeyPlayScreens::Clock::time_point> KeyPlayScreens::wakeAt() const {
-  std::optional<Clock::time_point> wake = demo_next_;
-  if (world_.clock_ticks && screen_ == Screen::Game && first_step_) {
-    const Clock::time_point second = *first_step_ + std::chrono::seconds(secondsPlayed() + 1);
-    if (!wake || second < *wake) wake = second;
-  }
-  return wake;
-}
-
-void KeyPlayScreens::tick() {
-  const Clock::time_point now = world_.now();
-  if (demo_next_ && now >= *demo_next_) {
-    if (screen_ == Screen::Game) return demoStep();
-    if ((screen_ == Screen::Outcome || screen_ == Screen::Revealed) && randomMaze()) {
-      // The screen saver's next maze.
-      auto random = std::get<RandomStart>(*start_);
-      ++random.seed;
-      if (startChosen(random)) draw();
-      return;
-    }
-  }
-  if (screen_ == Screen::Game && !tooSmall() && !help_) paintStatus();
-}
-
-void KeyPlayScreens::demoStep() {
-  const Clock::time_point due = *demo_next_;
-  if (demo_at_ >= demo_walk_.size()) {
-    demo_next_.reset();
-    return;
-  }
-  const char letter = demo_walk_[demo_at_++];
-  demo_next_ = due + std::chrono::milliseconds(1000 / world_.demo_speed);
-  if (const std::optional<Direction> d = directionOfStep(std::string_view(&letter, 1))) step(*d);
-}
-
 bool KeyPlayScreens::randomMaze() const {
   return start_ && std::holds_alternative<RandomStart>(*start_);
-}
-
-std::string KeyPlayScreens::againOrLeave() const {
-  return start_ ? std::string(AGAIN_OR_LEAVE) : "press a key to leave";
 }
 
 std::int64_t KeyPlayScreens::secondsPlayed() const {
