@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game_options.hpp"
 #include "key_terminal.hpp"
 #include "level_file.hpp"
 #include "solver.hpp"
@@ -191,6 +192,7 @@ TEST(KeyPlayTerminalTest, CtrlZUnderAShellSuspendsAndRedraws) {
 // Wins are kept in XDG_STATE_HOME: the first is recorded, a shorter one beats it, and a damaged
 // record is told once on standard error and never stops a game.
 TEST(KeyPlayTerminalTest, ABestIsRecordedThenBeaten) {
+  if (!withTestOptions({}).empty()) GTEST_SKIP() << "a sandboxed game is hosted: it keeps no bests";
   const std::string level = std::string(LEVELS_DIR) + "/level1.lvl";
   const std::string walk = winningWalk(level);
   const Maze m = readLevel(level);
@@ -232,6 +234,25 @@ TEST(KeyPlayTerminalTest, ABestIsRecordedThenBeaten) {
   EXPECT_EQ(std::string(text), "trapwalk: " + std::string(folder) +
                                    "/trapwalk/bests is damaged: it does not start with "
                                    "\"trapwalk bests 1\"; a new one is started\n");
+  std::filesystem::remove_all(folder);
+}
+
+// A hosted game, one given any limit a host sets, keeps no bests, nor a folder for them.
+TEST(KeyPlayTerminalTest, AHostedGameKeepsNoBests) {
+  const std::string level = std::string(LEVELS_DIR) + "/level1.lvl";
+  const std::string walk = winningWalk(level);
+  char folder[] = "/tmp/trapwalk-bests-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Launch launch{{"--run-time", "600", level}, "/dev/null"};
+  launch.state_home = folder;
+  KeyTerminal t(launch);
+  t.readUntil("0:00  ");
+  for (const char step : walk) t.send(std::string(1, step));
+  const std::string outcome = t.readUntil("(n plays again");
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(outcome.find("best"), std::string::npos) << outcome;
+  EXPECT_FALSE(std::filesystem::exists(std::string(folder) + "/trapwalk"));
   std::filesystem::remove_all(folder);
 }
 
