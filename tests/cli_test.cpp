@@ -118,7 +118,8 @@ TEST(CommandLineTest, KeyPlaysOwnOptionsAndHosting) {
                             {"--max-line", "80"},
                             {"--cpu-limit", "5"},
                             {"--memory-limit", "67108864"},
-                            {"--run-time", "60"}}) {
+                            {"--run-time", "60"},
+                            {"--sandbox"}}) {
     std::vector<std::string> args{"-k"};
     args.insert(args.end(), limit.begin(), limit.end());
     const Result<CommandLine> served = parse(args);
