@@ -61,7 +61,7 @@ constexpr std::string_view USAGE =
     "NO_COLOR set to anything but empty plays key play without colour. Key play keeps the\n"
     "bests of its wins in $XDG_STATE_HOME/trapwalk/ (~/.local/state/trapwalk/), except for a\n"
     "hosted game: one given --idle-timeout, --max-line, --cpu-limit, --memory-limit,\n"
-    "--run-time or --sandbox.\n"
+    "--run-time, --sandbox, --level-dir, --flag-digest-file or --log-games.\n"
     "\n"
     "Exit status:\n"
     "  0   a game ended, the answer was N, input ended, or a proof of work failed; or the\n"
@@ -223,8 +223,10 @@ Result<Done> checkTogether(const CommandLine& c) {
   if (o.level && o.random_size) return Failure{"give a level file or --random, not both"};
   if (o.keys && o.proof_of_work_difficulty)
     return Failure{"--proof-of-work is for the line dialogue, not --keys"};
-  for (const auto& [given, name] : {std::pair{o.ascii, "--ascii"}, {o.reveal, "--reveal"},
-                                    {o.no_record, "--no-record"}, {o.demo, "--demo"}})
+  for (const auto& [given, name] : {std::pair{o.ascii, "--ascii"},
+                                    {o.reveal, "--reveal"},
+                                    {o.no_record, "--no-record"},
+                                    {o.demo, "--demo"}})
     if (given && !o.keys) return Failure{std::string(name) + " needs --keys"};
   if (o.speed && !o.demo) return Failure{"--speed needs --demo"};
   return Done{};

@@ -119,7 +119,10 @@ TEST(CommandLineTest, KeyPlaysOwnOptionsAndHosting) {
                             {"--cpu-limit", "5"},
                             {"--memory-limit", "67108864"},
                             {"--run-time", "60"},
-                            {"--sandbox"}}) {
+                            {"--sandbox"},
+                            {"--log-games"},
+                            {"--level-dir", "/srv/contest"},
+                            {"--flag-digest-file", "/srv/digest"}}) {
     std::vector<std::string> args{"-k"};
     args.insert(args.end(), limit.begin(), limit.end());
     const Result<CommandLine> served = parse(args);
@@ -166,8 +169,6 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--level-dir", ""}, "--level-dir must name a folder"},
       {{"--flag-digest-file="}, "--flag-digest-file must name a file"},
       {{"--flag-digest-file"}, "option '--flag-digest-file' needs a value"},
-}
-
       {{"--demo"}, "--demo needs --keys"},
       {{"--ascii", "a.lvl"}, "--ascii needs --keys"},
       {{"--reveal", "a.lvl"}, "--reveal needs --keys"},
