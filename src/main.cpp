@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "bests.hpp"
 #include "cli.hpp"
 #include "contest_settings.hpp"
 #include "game_limits.hpp"
@@ -40,7 +41,21 @@ LineLimits lineLimits(const Options& o) {
 std::optional<GameStart> firstGame(const Options& o) {
   if (o.level) return LevelStart{*o.level, false};
   if (o.random_size) return RandomStart{*o.random_size, o.seed ? *o.seed : clockSeed()};
+  // Self-play needs a game: the menu's demo level.
+  if (o.demo) return LevelStart{"level1.lvl", true};
   return std::nullopt;
+}
+
+KeyPlaySettings keyPlaySettings(const Options& o) {
+  KeyPlaySettings settings;
+  settings.idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
+  settings.ascii = o.ascii;
+  settings.reveal = o.reveal;
+  settings.record = !o.no_record;
+  settings.hosted = hosted(o);
+  settings.demo_speed = o.demo ? static_cast<int>(o.speed.value_or(5)) : 0;
+  settings.sandboxed = o.sandbox;
+  return settings;
 }
 
 // A game that cannot start as its host asked.
@@ -63,6 +78,15 @@ int show(std::string_view text) {
 void readyForSandbox(const Options& o) {
   openLevelsAhead(firstGame(o));
   prepareForSandbox();
+}
+
+// --bests: the record of bests, or why it cannot be read.
+int listBests() {
+  const Result<BestsFile> file = BestsFile::atHome();
+  if (!file) return cannot(file.why());
+  const Result<std::string> text = bestsText(*file);
+  if (!text) return cannot(text.why());
+  return show(*text);
 }
 
 int playLines(const Options& o, const StopSource& stops, const RunLog& log) {
@@ -116,8 +140,7 @@ int play(const Options& o) {
     return cannot(timer.why());
   if (o.sandbox) readyForSandbox(o);
   if (o.keys) {
-    const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
-    const KeyPlayEnd end = playKeys(firstGame(o), **stops, idle, o.sandbox);
+    const KeyPlayEnd end = playKeys(firstGame(o), **stops, keyPlaySettings(o));
     log.write(end.record);
     return endKeyPlay(end, std::move(*stops));
   }
@@ -141,6 +164,8 @@ int main(int argc, char** argv) {
       return show(usageText());
     case Action::Version:
       return show(versionLine());
+    case Action::Bests:
+      return listBests();
     case Action::Play:
       break;
   }

@@ -65,7 +65,7 @@ inline constexpr std::string_view FAKE_FLAG =
     "You have successfully collected all the flags. Your fake flag is fakeflag{";
 
 // Key play's own words: how to play, and what ends the outcome screen.
-inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";
+inline constexpr std::string_view KEYS_HINT = "? shows the keys, q leaves";
 inline constexpr std::string_view PRESS_A_KEY = "  (press a key)";
 
 // The lines that end a game early: its run time (--run-time), and a server that stops it.
