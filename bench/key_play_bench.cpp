@@ -3,22 +3,26 @@
 #include <benchmark/benchmark.h>
 #include <curses.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
 #include "screens.hpp"
+#include "terminal.hpp"
 
 namespace {
 
-// ncurses with its output to /dev/null, for as long as a benchmark runs.
+// ncurses with its output to /dev/null, or to `out`, for as long as a benchmark runs.
 class NullScreen {
  public:
-  NullScreen()
-      : out_(std::fopen("/dev/null", "w")),
+  explicit NullScreen(std::FILE* out = std::fopen("/dev/null", "w"))
+      : out_(out),
         in_(std::fopen("/dev/null", "r")),
         screen_(newterm("xterm-256color", out_, in_)) {
     resizeterm(24, 80);
+    setKeyPlayModes();
   }
   ~NullScreen() {
     endwin();
@@ -35,7 +39,7 @@ class NullScreen {
   SCREEN* screen_;
 };
 
-// A game on a random maze whose start cell opens to a plain cell, right or down, so that stepping
+// A game on a random maze whose start cell opens to a plain cell on its right, so that stepping
 // there and back can go on for ever.
 struct StepBack {
   Game game;
@@ -45,9 +49,19 @@ struct StepBack {
 
 StepBack gameWithAnOpening(std::int64_t side) {
   Maze m = randomMaze(side, 20240601).maze;
-  const bool right = !m.closedRight(0, 0);
-  m.cell[right ? 0 : 1][right ? 1 : 0] = SPACE;
-  return {Game(std::move(m)), right ? KEY_RIGHT : KEY_DOWN, right ? KEY_LEFT : KEY_UP};
+  // To the right at every side, so that every side's step changes the same cells: a step along
+  // a line costs ncurses less than one across two lines.
+  m.ver[0][1] = ' ';
+  m.cell[0][1] = SPACE;
+  return {Game(std::move(m)), KEY_RIGHT, KEY_LEFT};
+}
+
+// Key play on game as a level file named at start, its clock still: no tick between keys.
+KeyPlayScreens screensOn(Game game) {
+  KeyPlayWorld world;
+  world.clock_ticks = false;
+  return KeyPlayScreens(stdscr, Look{}, std::move(world), LevelStart{"bench.lvl", false},
+                        StartedGame{std::move(game), "", ""});
 }
 
 void show() {
@@ -58,7 +72,7 @@ void show() {
 void BM_KeyPlayStep(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
+  KeyPlayScreens screens = screensOn(std::move(play.game));
   screens.draw();
   show();
   bool out = true;
@@ -71,12 +85,59 @@ void BM_KeyPlayStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyPlayStep)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 
+// The bytes a step sends to the terminal (bytes_per_step), colours on as in an xterm: the cell
+// left, the player's cell and the changed figures of the status line.
+//
+// Measured 2027-01-01 on this machine (15 cores, shared with other builds; medians of 3):
+//   a step, BM_KeyPlayStep: 9.5 us at sides 5, 64, 512 and 4096 alike (before: 7.4 us at 5 and
+//     14.0 us at 4096, painting a whole line of the maze to read one character);
+//   bytes of a step along a line: 69 at every side; across two lines, as in a pseudo-terminal
+//     (bench/key_play_syscalls.sh): 58 to 63. Before: 45 for the cells alone, 41 on average
+//     with the status line's messages. The cells now take 38 to 45 of them; the steps and the
+//     position that every step changes on the status line take the rest (a cursor move, the
+//     attributes reset and the digits), which is over the goal of 41.
+//   system calls of a key (bench/key_play_syscalls.sh, strace -f in tmux, the game under a
+//     shell): 3 (ppoll, read, write) for letters and arrow keys alike; before, 6 for a letter
+//     and 10 for an arrow key.
+void BM_KeyPlayStepBytes(benchmark::State& state) {
+  std::FILE* out = std::tmpfile();
+  NullScreen screen(out);
+  start_color();
+  use_default_colors();
+  init_pair(1, COLOR_BLACK, COLOR_YELLOW);
+  init_pair(2, 8, -1);
+  Look look;
+  look.player = COLOR_PAIR(1);
+  look.trail = COLOR_PAIR(2);
+  StepBack play = gameWithAnOpening(state.range(0));
+  KeyPlayWorld world;
+  world.clock_ticks = false;
+  KeyPlayScreens screens(stdscr, look, std::move(world), LevelStart{"bench.lvl", false},
+                         StartedGame{std::move(play.game), "", ""});
+  screens.draw();
+  show();
+  // The first step takes the keys hint off the status line.
+  screens.key(play.there);
+  show();
+  bool out_there = true;
+  const off_t before = lseek(fileno(out), 0, SEEK_CUR);
+  for (auto _ : state) {
+    screens.key(out_there ? play.back : play.there);
+    show();
+    out_there = !out_there;
+  }
+  const off_t after = lseek(fileno(out), 0, SEEK_CUR);
+  state.counters["bytes_per_step"] =
+      static_cast<double>(after - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_KeyPlayStepBytes)->Apply(mazeSides)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
 // What a step that moves the viewport, or a resize, costs at most: the whole window painted and
 // sent.
 void BM_KeyPlayWholeScreen(benchmark::State& state) {
   NullScreen screen;
   StepBack play = gameWithAnOpening(state.range(0));
-  KeyPlayScreens screens(stdscr, Look{}, StartedGame{std::move(play.game), "", ""});
+  KeyPlayScreens screens = screensOn(std::move(play.game));
   for (auto _ : state) {
     screens.draw();
     clearok(curscr, TRUE);

@@ -44,10 +44,11 @@ expect "trapwalk-level solve " "mine.lvl "
 expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""
-expect "trapwalk --" "--cpu-limit --flag-digest-file --help --idle-timeout --keys --level-dir \
---log-games --max-line --memory-limit --proof-of-work --random --run-time --sandbox --seed \
---version "
-expect "trapwalk --r" "--random --run-time "
+expect "trapwalk --" "--ascii --bests --cpu-limit --demo --flag-digest-file --help --idle-timeout \
+--keys --level-dir --log-games --max-line --memory-limit --no-record --proof-of-work --random \
+--reveal --run-time --sandbox --seed --speed --version "
+expect "trapwalk --r" "--random --reveal --run-time "
+expect "trapwalk --keys --demo --speed " ""
 expect "trapwalk --run-time " ""
 expect "trapwalk --proof-of-work " ""
 expect "trapwalk --memory-limit 67108864 " "mine.lvl "

@@ -31,7 +31,7 @@ fail() {
 for file in bin/trapwalk bin/trapwalk-level share/trapwalk/level1.lvl share/trapwalk/level2.lvl \
   share/man/man6/trapwalk.6.gz share/man/man1/trapwalk-level.1.gz \
   share/bash-completion/completions/trapwalk share/bash-completion/completions/trapwalk-level \
-  share/doc/trapwalk/README.md \
+  share/doc/trapwalk/README.md lib/systemd/system/trapwalk.socket lib/systemd/system/trapwalk@.service \
   share/doc/trapwalk/LICENSE; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done

@@ -80,6 +80,18 @@ PODMAN=(podman --runtime runc --cgroup-manager=cgroupfs)
 # and the engine here.
 CONTAINER_LIMITS=(nofile=4096:4096 nproc=4096:4096)
 
+# copy_libraries DIR PROGRAM...: every shared library ldd names for each PROGRAM (the loader too),
+# links followed, copied to its own path under DIR: what an image built from scratch needs to run
+# the programs. A static program names none.
+copy_libraries() {
+  local dir=$1 file
+  shift
+  for file in $(for program; do ldd "$program" | grep -o '/[^ ]*' || true; done | sort -u); do
+    mkdir -p "$dir$(dirname "$file")"
+    cp -L "$file" "$dir$file"
+  done
+}
+
 # The differential guard, scripts/compare-with: REV's sources in a git worktree, the sessions in
 # Python, and faketime for one clock under both games.
 COMPARE_PACKAGES=("${GAME_PACKAGES[@]}" git python3 faketime)
@@ -214,17 +226,17 @@ build_game() {
   build build --target trapwalk trapwalk-level levels >&2
 }
 
-# The Debian package, in build-deb/: a build for the paths Debian uses, packed by CPack. Prints the
-# package's path.
+# The Debian packages, in build-deb/: a build for the paths Debian uses, packed by CPack, trapwalk
+# and (with the gateway's packages there) trapwalk-web. Prints their paths.
 package_build() {
   configure build-deb -DTRAPWALK_TESTS=OFF -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_INSTALL_PREFIX=/usr -DTRAPWALK_INSTALL_GAMEDIR=games
   echo "Building the package's game in build-deb/ ..." >&2
   build build-deb >&2
-  rm -f "$ROOT"/build-deb/trapwalk_*.deb
+  rm -f "$ROOT"/build-deb/trapwalk_*.deb "$ROOT"/build-deb/trapwalk-web_*.deb
   echo "Packing it with CPack: installing into a staging folder, stripping, finding the" \
     "libraries it needs (dpkg-shlibdeps), compressing ..." >&2
   (cd "$ROOT/build-deb" && cpack -G DEB) 2>&1 | heartbeat "packing in build-deb/" >&2
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
-  ls "$ROOT"/build-deb/trapwalk_*.deb
+  ls "$ROOT"/build-deb/trapwalk*_*.deb
 }

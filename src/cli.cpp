@@ -20,8 +20,16 @@ constexpr std::string_view USAGE =
     "  -r, --random N              play a random maze of N x N cells (1 to 4096)\n"
     "  -s, --seed S                with --random: the seed, a signed 64-bit number; the same\n"
     "                              seed gives the same maze\n"
-    "  -k, --keys                  play full screen with single keys: arrow keys or w/a/s/d\n"
-    "                              move, q leaves; needs a terminal\n"
+    "  -k, --keys                  play full screen with single keys: arrow keys, w/a/s/d or\n"
+    "                              h/j/k/l move, ? shows the keys, q leaves; needs a terminal\n"
+    "      --ascii                 with --keys: draw the walls with + - | only\n"
+    "      --reveal                with --keys: show the level file's maze, bombs and flags\n"
+    "                              once its game is over (never the flag level's)\n"
+    "      --no-record             with --keys: keep no record of bests for this game\n"
+    "      --demo                  with --keys: the game plays itself (the demo level unless\n"
+    "                              --random or a level file is given); any key takes over\n"
+    "      --speed N               with --demo: N steps a second (1 to 100, 5 unless told)\n"
+    "      --bests                 list the bests kept, per game, and exit\n"
     "      --idle-timeout SECONDS  end the game when no input line (with --keys: no key)\n"
     "                              comes for SECONDS\n"
     "      --max-line BYTES        answer an input line longer than BYTES as an invalid one,\n"
@@ -50,7 +58,10 @@ constexpr std::string_view USAGE =
     "\n"
     "The menu's levels, level1.lvl and level2.lvl, are opened from the working directory, or\n"
     "else from the folder TRAPWALK_LEVEL_DIR names, or else from the installed levels folder.\n"
-    "NO_COLOR set to anything but empty plays key play without colour.\n"
+    "NO_COLOR set to anything but empty plays key play without colour. Key play keeps the\n"
+    "bests of its wins in $XDG_STATE_HOME/trapwalk/ (~/.local/state/trapwalk/), except for a\n"
+    "hosted game: one given --idle-timeout, --max-line, --cpu-limit, --memory-limit,\n"
+    "--run-time, --sandbox, --level-dir, --flag-digest-file or --log-games.\n"
     "\n"
     "Exit status:\n"
     "  0   a game ended, the answer was N, input ended, or a proof of work failed; or the\n"
@@ -59,7 +70,7 @@ constexpr std::string_view USAGE =
     "      cannot be set\n"
     "  2   a level file cannot be read or is not a playable level; or the folder of\n"
     "      --level-dir or the file of --flag-digest-file cannot be used\n"
-    "  64  the command line is wrong\n";
+    "  64  the command line is wrong, or key play has no terminal that can show it\n";
 
 enum LongOnly {
   IDLE_TIMEOUT = 256,
@@ -67,6 +78,12 @@ enum LongOnly {
   CPU_LIMIT,
   MEMORY_LIMIT,
   RUN_TIME,
+  ASCII,
+  REVEAL,
+  NO_RECORD,
+  DEMO,
+  SPEED,
+  BESTS,
   PROOF_OF_WORK,
   SANDBOX,
   LEVEL_DIR,
@@ -88,6 +105,12 @@ constexpr option LONG_OPTIONS[] = {
     {"level-dir", required_argument, nullptr, LEVEL_DIR},
     {"flag-digest-file", required_argument, nullptr, FLAG_DIGEST_FILE},
     {"log-games", no_argument, nullptr, LOG_GAMES},
+    {"ascii", no_argument, nullptr, ASCII},
+    {"reveal", no_argument, nullptr, REVEAL},
+    {"no-record", no_argument, nullptr, NO_RECORD},
+    {"demo", no_argument, nullptr, DEMO},
+    {"speed", required_argument, nullptr, SPEED},
+    {"bests", no_argument, nullptr, BESTS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -118,6 +141,7 @@ constexpr Rule RULES[] = {
     // Checking an answer costs under a microsecond a round, so under a second at the most;
     // solving costs a thousand times as much.
     {PROOF_OF_WORK, 1, 1000000, "a whole number from 1 to 1000000"},
+    {SPEED, 1, 100, "a whole number of steps a second from 1 to 100"},
 };
 
 Result<std::int64_t> value(int code) {
@@ -155,6 +179,17 @@ Result<Done> take(int code, CommandLine& out) {
                        (code == LEVEL_DIR ? " must name a folder" : " must name a file")};
       (code == LEVEL_DIR ? o.level_dir : o.flag_digest_file) = optarg;
       return Done{};
+    case BESTS:
+      out.action = Action::Bests;
+      return Done{};
+  }
+  if (bool* flag = code == ASCII       ? &o.ascii
+                   : code == REVEAL    ? &o.reveal
+                   : code == NO_RECORD ? &o.no_record
+                   : code == DEMO      ? &o.demo
+                                       : nullptr) {
+    *flag = true;
+    return Done{};
   }
   const Result<std::int64_t> n = value(code);
   if (!n) return Failure{n.why()};
@@ -165,6 +200,7 @@ Result<Done> take(int code, CommandLine& out) {
                                        : code == CPU_LIMIT    ? o.cpu_limit_seconds
                                        : code == MEMORY_LIMIT ? o.memory_limit_bytes
                                        : code == RUN_TIME     ? o.run_time_seconds
+                                       : code == SPEED        ? o.speed
                                                               : o.proof_of_work_difficulty;
   field = *n;
   return Done{};
@@ -187,6 +223,12 @@ Result<Done> checkTogether(const CommandLine& c) {
   if (o.level && o.random_size) return Failure{"give a level file or --random, not both"};
   if (o.keys && o.proof_of_work_difficulty)
     return Failure{"--proof-of-work is for the line dialogue, not --keys"};
+  for (const auto& [given, name] : {std::pair{o.ascii, "--ascii"},
+                                    {o.reveal, "--reveal"},
+                                    {o.no_record, "--no-record"},
+                                    {o.demo, "--demo"}})
+    if (given && !o.keys) return Failure{std::string(name) + " needs --keys"};
+  if (o.speed && !o.demo) return Failure{"--speed needs --demo"};
   return Done{};
 }
 
@@ -210,6 +252,12 @@ Result<CommandLine> parseCommandLine(std::span<char* const> argv) {
   if (!rest.empty()) out.options.level = rest[0];
   if (const auto together = checkTogether(out); !together) return Failure{together.why()};
   return out;
+}
+
+bool hosted(const Options& o) {
+  return o.idle_timeout_seconds || o.max_line_bytes || o.cpu_limit_seconds ||
+         o.memory_limit_bytes || o.run_time_seconds || o.proof_of_work_difficulty || o.sandbox ||
+         o.level_dir || o.flag_digest_file || o.log_games;
 }
 
 std::string_view usageText() {

@@ -30,9 +30,20 @@ struct Options {
   std::optional<std::string> level_dir;
   std::optional<std::string> flag_digest_file;
   bool log_games = false;
+  // Key play's own: ASCII walls, a named level revealed after its game, no record of bests,
+  // self-play and its steps a second.
+  bool ascii = false;
+  bool reveal = false;
+  bool no_record = false;
+  bool demo = false;
+  std::optional<std::int64_t> speed;
 };
 
-enum class Action { Play, Help, Version };
+// Whether a host serves the game: any of the limits a host sets (scripts/serve, the web gateway)
+// is given. A hosted game keeps no record of bests.
+bool hosted(const Options& o);
+
+enum class Action { Play, Help, Version, Bests };
 
 struct CommandLine {
   Action action = Action::Play;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "bests.hpp"
 #include "cli.hpp"
 #include "contest_settings.hpp"
 #include "game_limits.hpp"
@@ -39,7 +40,21 @@ LineLimits lineLimits(const Options& o) {
 std::optional<GameStart> firstGame(const Options& o) {
   if (o.level) return LevelStart{*o.level, false};
   if (o.random_size) return RandomStart{*o.random_size, o.seed ? *o.seed : clockSeed()};
+  // Self-play needs a game: the menu's demo level.
+  if (o.demo) return LevelStart{"level1.lvl", true};
   return std::nullopt;
+}
+
+KeyPlaySettings keyPlaySettings(const Options& o) {
+  KeyPlaySettings settings;
+  settings.idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
+  settings.ascii = o.ascii;
+  settings.reveal = o.reveal;
+  settings.record = !o.no_record;
+  settings.hosted = hosted(o);
+  settings.demo_speed = o.demo ? static_cast<int>(o.speed.value_or(5)) : 0;
+  settings.sandboxed = o.sandbox;
+  return settings;
 }
 
 // A game that cannot start as its host asked.
@@ -64,6 +79,15 @@ void readyForSandbox(const Options& o) {
   prepareForSandbox();
 }
 
+// --bests: the record of bests, or why it cannot be read.
+int listBests() {
+  const Result<BestsFile> file = BestsFile::atHome();
+  if (!file) return cannot(file.why());
+  const Result<std::string> text = bestsText(*file);
+  if (!text) return cannot(text.why());
+  return show(*text);
+}
+
 int playLines(const Options& o, const StopSource& stops, GameRecord& record) {
   LineLimits limits = lineLimits(o);
   limits.stops = &stops;
@@ -84,8 +108,7 @@ int playLines(const Options& o, const StopSource& stops, GameRecord& record) {
 KeyPlayEnd playFrontEnd(const Options& o, const StopSource& stops, GameRecord& record) {
   try {
     if (!o.keys) return {playLines(o, stops, record)};
-    const auto idle = std::chrono::seconds(o.idle_timeout_seconds.value_or(0));
-    return playKeys(firstGame(o), stops, record, idle, o.sandbox);
+    return playKeys(firstGame(o), stops, record, keyPlaySettings(o));
   } catch (const std::bad_alloc&) {
     writeLine(STDERR_FILENO, o.keys ? "trapwalk: out of memory" : "out of memory");
     record.ended(Ending::OutOfMemory);
@@ -145,6 +168,8 @@ int main(int argc, char** argv) {
       return show(usageText());
     case Action::Version:
       return show(versionLine());
+    case Action::Bests:
+      return listBests();
     case Action::Play:
       break;
   }

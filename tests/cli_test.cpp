@@ -102,6 +102,35 @@ TEST(CommandLineTest, AContestsSettings) {
                none->options.log_games);
 }
 
+// Key play's own options, and what counts as a hosted game: any limit a host sets.
+TEST(CommandLineTest, KeyPlaysOwnOptionsAndHosting) {
+  const Result<CommandLine> r =
+      parse({"-k", "--ascii", "--reveal", "--no-record", "--demo", "--speed", "100", "-r", "9"});
+  ASSERT_TRUE(r) << r.why();
+  const Options& o = r->options;
+  EXPECT_TRUE(o.ascii && o.reveal && o.no_record && o.demo);
+  EXPECT_EQ(o.speed, 100);
+  EXPECT_FALSE(hosted(o));
+  const Result<CommandLine> bests = parse({"--bests"});
+  ASSERT_TRUE(bests);
+  EXPECT_EQ(bests->action, Action::Bests);
+  for (const auto& limit : {std::vector<std::string>{"--idle-timeout", "5"},
+                            {"--max-line", "80"},
+                            {"--cpu-limit", "5"},
+                            {"--memory-limit", "67108864"},
+                            {"--run-time", "60"},
+                            {"--sandbox"},
+                            {"--log-games"},
+                            {"--level-dir", "/srv/contest"},
+                            {"--flag-digest-file", "/srv/digest"}}) {
+    std::vector<std::string> args{"-k"};
+    args.insert(args.end(), limit.begin(), limit.end());
+    const Result<CommandLine> served = parse(args);
+    ASSERT_TRUE(served) << served.why();
+    EXPECT_TRUE(hosted(served->options)) << limit[0];
+  }
+}
+
 TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -140,6 +169,15 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--level-dir", ""}, "--level-dir must name a folder"},
       {{"--flag-digest-file="}, "--flag-digest-file must name a file"},
       {{"--flag-digest-file"}, "option '--flag-digest-file' needs a value"},
+      {{"--demo"}, "--demo needs --keys"},
+      {{"--ascii", "a.lvl"}, "--ascii needs --keys"},
+      {{"--reveal", "a.lvl"}, "--reveal needs --keys"},
+      {{"--no-record"}, "--no-record needs --keys"},
+      {{"-k", "--speed", "5"}, "--speed needs --demo"},
+      {{"-k", "--demo", "--speed", "0"},
+       "--speed must be a whole number of steps a second from 1 to 100, not '0'"},
+      {{"-k", "--demo", "--speed", "101"},
+       "--speed must be a whole number of steps a second from 1 to 100, not '101'"},
   };
   for (const Case& c : cases) {
     const Result<CommandLine> r = parse(c.args);

@@ -7,7 +7,10 @@
   const statusLine = document.getElementById('status');
   const playButton = document.getElementById('play');
   const box = document.getElementById('terminal');
-  const term = new Terminal({ fontSize: 15, scrollback: 1000 });
+  // A phone's screen holds some 45 columns at this size: room for a flag, one word of 42
+  // characters, on a line of its own.
+  const narrow = window.matchMedia('(max-width: 700px)');
+  const term = new Terminal({ fontSize: narrow.matches ? 13 : 15, scrollback: 1000 });
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
   term.open(box);
@@ -42,7 +45,7 @@
     socket = ws;
     ws.onopen = () => {
       sendSize();
-      say('Playing: the arrow keys or w, a, s, d move; q leaves.');
+      say(narrow.matches ? 'Playing: the buttons below step; q leaves.' : 'Playing: the arrow keys, w a s d or h j k l step; ? shows the keys; q leaves.');
       term.focus();
     };
     ws.onmessage = (event) => term.write(new Uint8Array(event.data));
@@ -56,6 +59,15 @@
   }
 
   term.onData((keys) => { if (open()) socket.send(encoder.encode(keys)); });
+  // The arrow buttons send what the arrow keys send in the terminal's keypad mode. A press is
+  // taken as it begins (touch or mouse alike), and leaves the focus on the terminal.
+  const ARROWS = { up: '\x1bOA', down: '\x1bOB', right: '\x1bOC', left: '\x1bOD' };
+  for (const button of document.querySelectorAll('#arrows button')) {
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (open()) socket.send(encoder.encode(ARROWS[button.dataset.key]));
+    });
+  }
   term.onResize(() => { if (open()) sendSize(); });
   new ResizeObserver(() => fit.fit()).observe(box);
   playButton.addEventListener('click', play);

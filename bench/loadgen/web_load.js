@@ -31,7 +31,7 @@ const WebSocket = require('ws');
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ARROW = { w: '\x1bOA', a: '\x1bOD', s: '\x1bOB', d: '\x1bOC' };
-const FAKE_FLAG = /Your fake flag is fakeflag\{[0-9a-f]{32}\}/;
+const FAKE_FLAG = /Your\s+fake\s+flag\s+is\s+fakeflag\{[0-9a-f]{32}\}/;
 
 function wrong(message) {
   process.stderr.write(`web_load: ${message} (see the comment at the top of web_load.js)\n`);
@@ -118,14 +118,15 @@ async function demoGame(o, walk, times) {
     await page.waitFor('4) Flag level');
     await sleep(gap);
     times.push(await page.key('3'));
-    await page.waitFor('Current flags count: 0/');
+    await page.waitFor('0:00  ');
     for (const step of walk) {
       await sleep(gap);
       times.push(await page.key(ARROW[step]));
     }
-    await page.waitFor('(press a key)');
+    await page.waitFor(' steps in ');
     await sleep(gap);
-    page.ws.send(Buffer.from(' '));
+    // q: any other key would show the demo level's maze revealed.
+    page.ws.send(Buffer.from('q'));
     const code = await page.closed;
     if (code !== 1000) return `closed with ${code}`;
     if (!FAKE_FLAG.test(page.text)) return 'no fake flag in the terminal\'s last words';

@@ -1,5 +1,6 @@
 #include "key_play.hpp"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bests.hpp"
 #include "diag_log.hpp"
 #include "exit_status.hpp"
 #include "games.hpp"
@@ -14,6 +16,7 @@
 #include "sandbox.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
+#include "wrap.hpp"
 
 namespace {
 
@@ -74,6 +77,7 @@ void noteEnd(KeyEvent::Kind why, const KeyPlayScreens& screens, const StopSource
       return record.ended(Ending::InputEnded);
     case KeyEvent::Press:
     case KeyEvent::Resize:
+    case KeyEvent::Tick:
       // A screen left: the answer N, which says goodbye as the line dialogue does, or q; a
       // refused level has said so when it was refused.
       if (record.ending() == Ending::Unknown) {
@@ -84,49 +88,113 @@ void noteEnd(KeyEvent::Kind why, const KeyPlayScreens& screens, const StopSource
   }
 }
 
+// What a win did to the bests, in a few words.
+std::string toldOf(const BestsChange& change, const Best& win) {
+  if (change.first) return "Your first win here: kept as your best.";
+  if (!change.fewer_steps && !change.shorter_time)
+    return "Your bests here: " + std::to_string(change.before->steps) + " steps, " +
+           bestTime(change.before->millis) + ".";
+  std::string told = "New best:";
+  if (change.fewer_steps)
+    told += " " + std::to_string(win.steps) + " steps (was " +
+            std::to_string(change.before->steps) + ")";
+  if (change.fewer_steps && change.shorter_time) told += " and";
+  if (change.shorter_time)
+    told += " " + bestTime(win.millis) + " (was " + bestTime(change.before->millis) + ")";
+  return told + "!";
+}
+
+// The record of bests at home, or none when it is not to be kept. A record that cannot be read
+// or written is told on the screen and once more after the game, and never stops one.
+BestsKeeper bestsKeeper(const KeyPlaySettings& settings, std::string& warnings) {
+  if (!settings.record || settings.hosted) return {};
+  return [&warnings](const std::string& key, const std::string& label, std::int64_t steps,
+                     std::int64_t millis) -> std::string {
+    const Result<BestsFile> file = BestsFile::atHome();
+    if (!file) {
+      warnings = "trapwalk: bests not kept: " + file.why() + "\n";
+      return "Bests not kept: " + file.why() + ".";
+    }
+    const Best win{key, steps, millis, label};
+    std::string warning;
+    const Result<BestsChange> change = file->record(win, &warning);
+    if (!warning.empty()) warnings = "trapwalk: " + warning + "\n";
+    if (!change) {
+      warnings = "trapwalk: bests not kept: " + change.why() + "\n";
+      return "Bests not kept: " + change.why() + ".";
+    }
+    return toldOf(*change, win);
+  };
+}
+
 // Runs the screens until one leaves or a signal, a lost terminal or the idle limit stops them;
 // returns what stopped them (Press when a screen left).
 KeyEvent::Kind runScreens(Terminal& terminal, KeyPlayScreens& screens) {
   screens.draw();
   terminal.show();
   while (!screens.done()) {
-    const KeyEvent event = terminal.next();
-    if (event.kind == KeyEvent::Stop || event.kind == KeyEvent::Gone ||
-        event.kind == KeyEvent::Idle)
-      return event.kind;
-    if (event.kind == KeyEvent::Resize)
-      screens.draw();
-    else
-      screens.key(event.code);
-    terminal.show();
+    const KeyEvent event = terminal.next(screens.wakeAt());
+    switch (event.kind) {
+      case KeyEvent::Stop:
+      case KeyEvent::Gone:
+      case KeyEvent::Idle:
+        return event.kind;
+      case KeyEvent::Resize:
+        screens.draw();
+        break;
+      case KeyEvent::Tick:
+        screens.tick();
+        break;
+      case KeyEvent::Press:
+        screens.key(event.code);
+        break;
+    }
+    // Keys typed ahead are answered together: a screen painted over at once need not be sent.
+    if (!terminal.keyWaiting()) terminal.show();
   }
   return KeyEvent::Press;
 }
 
+// The first game: one the command line named, or one made in memory (no start).
+struct FirstGame {
+  std::optional<GameStart> start;
+  StartedGame game;
+};
+
 // Takes the terminal, runs the screens, and gives the terminal back on every way out, a throw
 // too: main tells of that once the terminal is the shell's again.
-Result<Farewell> playOnTheTerminal(std::optional<StartedGame>& first, const StopSource& stops,
-                                   std::chrono::seconds idle, bool sandboxed, RecordSink& records,
+Result<Farewell> playOnTheTerminal(std::optional<FirstGame>& first, const StopSource& stops,
+                                   const KeyPlaySettings& settings, RecordSink& records,
                                    GameRecord& record) {
-  Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, idle);
+  Result<std::unique_ptr<Terminal>> terminal = Terminal::open(stops, settings.idle, settings.ascii);
   if (!terminal) {
     record.ended(Ending::OutputFailed);
     return terminal.failure();
   }
-  // ncurses has read the terminal's description: nothing is left to open.
-  if (sandboxed)
+  // ncurses has read the terminal's description and the locale is set: nothing is left to open.
+  if (settings.sandboxed)
     if (const Result<Done> sandbox = enterSandbox(SandboxFor::KeyPlay); !sandbox)
       return Failure{"trapwalk: " + sandbox.why()};
   Terminal& t = **terminal;
-  auto start = [&stops, &records, &record](const GameStart& chosen) {
+  std::string warnings;
+  KeyPlayWorld world;
+  world.start = [&stops, &records, &record](const GameStart& chosen) {
     return startRecorded(chosen, stops, records, record);
   };
-  KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(*first))
-                                 : KeyPlayScreens(stdscr, t.look(), start);
+  world.bests = bestsKeeper(settings, warnings);
+  world.reveal_named = settings.reveal;
+  world.clock_ticks = !settings.hosted;
+  world.demo_speed = settings.demo_speed;
+  KeyPlayScreens screens = first ? KeyPlayScreens(stdscr, t.look(), std::move(world),
+                                                  std::move(first->start), std::move(first->game))
+                                 : KeyPlayScreens(stdscr, t.look(), std::move(world));
   const KeyEvent::Kind why = runScreens(t, screens);
   noteEnd(why, screens, stops, record);
-  if (why == KeyEvent::Idle) return Farewell{EXIT_DONE, idleGoodbye(idle.count()), {}};
-  return screens.farewell();
+  if (why == KeyEvent::Idle)
+    return Farewell{EXIT_DONE, idleGoodbye(settings.idle.count()), warnings};
+  Farewell farewell = screens.farewell();
+  farewell.err += warnings;
+  return farewell;
 }
 
 KeyPlayEnd failWith(const std::string& why, int status) {
@@ -134,9 +202,28 @@ KeyPlayEnd failWith(const std::string& why, int status) {
   return {status};
 }
 
-// Puts the run's last words on the normal screen, where they stay in the scrollback.
+// The width of the terminal on standard output; 0 when unknown.
+std::size_t terminalWidth() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// Puts the run's last words on the normal screen, where they stay in the scrollback: broken
+// between words to the terminal's width, so that a flag, one word, is never broken by the
+// terminal's own wrapping where it fits on a line.
 void sayFarewell(const Farewell& farewell) {
-  std::fputs(farewell.out.c_str(), stdout);
+  std::string out;
+  const std::size_t width = terminalWidth();
+  if (width == 0) {
+    out = farewell.out;
+  } else {
+    std::string_view text = farewell.out;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (!farewell.out.empty())
+      for (const std::string_view line : wrapWords(text, width)) out.append(line).append("\n");
+  }
+  std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
   std::fputs(farewell.err.c_str(), stderr);
 }
@@ -150,24 +237,44 @@ KeyPlayEnd stoppedBy(int signal, GameRecord& record) {
   return {EXIT_DONE};
 }
 
-}  // namespace
-
-KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
-                    GameRecord& record, std::chrono::seconds idle, bool sandboxed) {
+// Key play needs a terminal that can show it, on both standard streams.
+std::optional<std::string> unfit() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    return failWith("trapwalk: --keys needs a terminal on standard input and output", EXIT_USAGE);
-  RecordSink records;
-  std::optional<StartedGame> first;
-  if (first_start) {
-    Result<StartedGame> started = startRecorded(*first_start, stops, records, record);
-    if (stops.stopped()) return stoppedBy(stops.stopSignal(), record);
-    if (!started) return failWith(started.why(), EXIT_FAILED);
-    first.emplace(std::move(*started));
-  }
-  Result<Farewell> farewell = playOnTheTerminal(first, stops, idle, sandboxed, records, record);
+    return "trapwalk: --keys needs a terminal on standard input and output";
+  return unfitTerminal();
+}
+
+KeyPlayEnd playFirst(std::optional<FirstGame> first, const StopSource& stops,
+                     const KeyPlaySettings& settings, RecordSink& records, GameRecord& record) {
+  Result<Farewell> farewell = playOnTheTerminal(first, stops, settings, records, record);
   records.flush();
   if (stops.stopped()) return stoppedBy(stops.stopSignal(), record);
   if (!farewell) return failWith(farewell.why(), EXIT_IO_FAILED);
   sayFarewell(*farewell);
   return {farewell->status};
+}
+
+}  // namespace
+
+KeyPlayEnd playKeys(const std::optional<GameStart>& first_start, const StopSource& stops,
+                    GameRecord& record, const KeyPlaySettings& settings) {
+  if (const std::optional<std::string> why = unfit()) return failWith(*why, EXIT_USAGE);
+  RecordSink records;
+  std::optional<FirstGame> first;
+  if (first_start) {
+    Result<StartedGame> started = startRecorded(*first_start, stops, records, record);
+    if (stops.stopped()) return stoppedBy(stops.stopSignal(), record);
+    if (!started) return failWith(started.why(), EXIT_FAILED);
+    first.emplace(FirstGame{*first_start, std::move(*started)});
+  }
+  return playFirst(std::move(first), stops, settings, records, record);
+}
+
+KeyPlayEnd playKeysOn(StartedGame game, const StopSource& stops, GameRecord& record,
+                      const KeyPlaySettings& settings) {
+  if (const std::optional<std::string> why = unfit()) return failWith(*why, EXIT_USAGE);
+  RecordSink records;
+  KeyPlaySettings in_memory = settings;
+  in_memory.record = false;
+  return playFirst(FirstGame{std::nullopt, std::move(game)}, stops, in_memory, records, record);
 }

@@ -50,7 +50,7 @@ inline constexpr std::string_view SORRY = "Sorry, ";   // + the refusal, ". ", t
 inline constexpr std::string_view GAME_OVER = "The Game is over: ";  // + headline, " ", message
 
 // Key play's own words: how to play, and what ends the outcome screen.
-inline constexpr std::string_view KEYS_HINT = "arrow keys or w/a/s/d move, q leaves";
+inline constexpr std::string_view KEYS_HINT = "? shows the keys, q leaves";
 inline constexpr std::string_view PRESS_A_KEY = "  (press a key)";
 
 // The server's lines, which end a game early: its run time (--run-time), and a server that stops

@@ -298,7 +298,10 @@ GameSocket::GameSocket(const RunningGateway& gateway, Options options) : ws_(io_
     lowest.socket().set_option(asio::socket_base::receive_buffer_size(options.receive_buffer));
   const std::string origin = options.origin.empty() ? gateway.origin() : options.origin;
   ws_.set_option(websocket::stream_base::decorator(
-      [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+      [origin, headers = options.headers](websocket::request_type& request) {
+        request.set(http::field::origin, origin);
+        for (const auto& [name, value] : headers) request.insert(name, value);
+      }));
   websocket::response_type response;
   bool done = false;
   lowest.expires_after(std::chrono::seconds(10));

@@ -114,6 +114,7 @@ class GameSocket {
   struct Options {
     std::string from = "127.0.0.1";
     std::string origin{};  // empty: the gateway's own
+    HeaderList headers{};  // more headers for the handshake
     int cols = 80, rows = 24;
     bool send_size = true;
     int receive_buffer = 0;       // bytes of the socket's receive buffer; 0: the kernel's own

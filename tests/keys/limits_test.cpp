@@ -24,7 +24,7 @@ TEST(KeyPlayLimitsTest, EveryEndOfALimitsRangePlays) {
     t.send("y");
     t.readUntil("4) Flag level");
     t.send("3");
-    t.readUntil("Current flags count: 0/");
+    t.readUntil("0:00  ");
     t.send("q");
     // With the shortest idle limit and run time, a slow machine may end the game first: also with
     // status 0.

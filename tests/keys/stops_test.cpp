@@ -38,19 +38,13 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
        "Time is up: goodbye.\r\n"},
       {"run time, a game",
        {"--run-time", "2", "--random", "30", "--seed", "1"},
-       "Current flags count: 0/",
+       "0:00  ",
        'd',
        0,
        0,
        "Time is up: goodbye.\r\n"},
       {"SIGTERM", {}, "> (y/N)", 'x', SIGTERM, 128 + SIGTERM, ""},
-      {"SIGHUP",
-       {"--random", "30", "--seed", "1"},
-       "Current flags count: 0/",
-       'd',
-       SIGHUP,
-       128 + SIGHUP,
-       ""},
+      {"SIGHUP", {"--random", "30", "--seed", "1"}, "0:00  ", 'd', SIGHUP, 128 + SIGHUP, ""},
   };
   for (const auto& way : ways) {
     const auto started = Clock::now();
@@ -80,7 +74,7 @@ TEST(KeyPlayStopsTest, AStopEndsTheGameUnderAFloodOfKeys) {
 // stay ignored while key play holds the terminal, and the game plays on.
 TEST(KeyPlayStopsTest, SignalsIgnoredFromTheStartStayIgnored) {
   KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", "", {SIGINT, SIGHUP, SIGTERM}});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   t.send("\x03");
   t.sendSignal(SIGHUP);
   t.sendSignal(SIGTERM);

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game_options.hpp"
 #include "key_terminal.hpp"
 #include "level_file.hpp"
 #include "solver.hpp"
@@ -39,17 +41,18 @@ TEST(KeyPlayTerminalTest, TheFlagLevelIsWonWithTheArrowKeys) {
   t.send("y");
   t.readUntil("4) Flag level");
   t.send("4");
-  t.readUntil("Current flags count: 0/7");
+  t.readUntil("F 0/7  S 0");
   for (const char step : walk) t.send(arrowKey(step));
-  const std::string screen = t.readUntil("(press a key)");
+  const std::string screen = t.readUntil(" steps in 0:");
   EXPECT_EQ(screen.find(LEAVE_SCREEN), std::string::npos) << "still on the game's screen";
   t.send(" ");
   EXPECT_EQ(t.finish(), 0);
   const std::string after = t.rest();
   const std::size_t left = after.rfind(LEAVE_SCREEN);
   ASSERT_NE(left, std::string::npos) << after;
+  // Broken between words for the terminal's 80 columns: the flag stays whole on its line.
   EXPECT_NE(after.find("The Game is over: Flag!  You have successfully collected all the flags. "
-                       "Your flag is qarn{",
+                       "Your\r\nflag is qarn{",
                        left),
             std::string::npos)
       << after;
@@ -78,7 +81,7 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
     std::vector<std::string> args{"--random", "60", "--seed", "5"};
     if (!way.run_time.empty()) args.insert(args.end(), {"--run-time", way.run_time});
     KeyTerminal t({args, "/dev/null"});
-    t.readUntil("Current flags count: 0/");
+    t.readUntil("0:00  ");
     t.send(arrowKey('d') + "s");
     t.readAnswer();
     if (way.signal != 0)
@@ -108,7 +111,7 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
   } cases[] = {
       {"the start question", {}, "", "> (y/N)"},
       {"the menu", {}, "y", "> (y/N)"},
-      {"a game", {"--random", "9", "--seed", "5"}, arrowKey('d') + "s", "Current flags count: 0/"},
+      {"a game", {"--random", "9", "--seed", "5"}, arrowKey('d') + "s", "0:00  "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--idle-timeout", "1"};
@@ -129,7 +132,7 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
   }
 
   KeyTerminal t({{"--idle-timeout", "2", "--random", "9", "--seed", "5"}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   for (int k = 0; k < 8; ++k) {
     usleep(500 * 1000);
     t.send(arrowKey(k % 2 == 0 ? 'd' : 'a'));
@@ -140,12 +143,12 @@ TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {
 }
 
 TEST(KeyPlayTerminalTest, AResizeRedrawsAtOnce) {
-  KeyTerminal t({{"--random", "60", "--seed", "5"}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  KeyTerminal t({{"--ascii", "--random", "60", "--seed", "5"}, "/dev/null"});
+  t.readUntil("0:00  ");
   t.resize(30, 100);
   const std::string redraw = t.readAnswer();
   // The whole screen again, status line included, at the new size.
-  EXPECT_NE(redraw.find("Current flags count: 0/"), std::string::npos) << redraw;
+  EXPECT_NE(redraw.find("0:00  "), std::string::npos) << redraw;
   EXPECT_NE(redraw.find("+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+---+"
                         "---+---+---+---+---+---+---+"),
             std::string::npos)
@@ -168,13 +171,98 @@ TEST(KeyPlayTerminalTest, CtrlZWithNoShellToSuspendToChangesNothing) {
   EXPECT_EQ(t.finish(), 0);
 }
 
+// Under a shell, Ctrl-Z gives the terminal back as it was, and the game comes back redrawn, its
+// keys answered as before.
+TEST(KeyPlayTerminalTest, CtrlZUnderAShellSuspendsAndRedraws) {
+  Launch launch{{"--random", "9", "--seed", "5"}, "/dev/null"};
+  launch.under_a_shell = true;
+  KeyTerminal t(launch);
+  t.readUntil("0:00  ");
+  t.send("\x1a");
+  const std::string stopped = t.readUntil(STOPPED_MARK);
+  EXPECT_NE(stopped.find(LEAVE_SCREEN), std::string::npos) << stopped;
+  const std::string back = t.readUntil("0:00  ");
+  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "the game's screen again: " << back;
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_NE(t.rest().find("You left the game."), std::string::npos);
+  EXPECT_TRUE(sameSettings(t.settings(), t.before()));
+}
+
+// Wins are kept in XDG_STATE_HOME: the first is recorded, a shorter one beats it, and a damaged
+// record is told once on standard error and never stops a game.
+TEST(KeyPlayTerminalTest, ABestIsRecordedThenBeaten) {
+  if (!withTestOptions({}).empty()) GTEST_SKIP() << "a sandboxed game is hosted: it keeps no bests";
+  const std::string level = std::string(LEVELS_DIR) + "/level1.lvl";
+  const std::string walk = winningWalk(level);
+  const Maze m = readLevel(level);
+  const std::string detour = !m.closedRight(0, 0) ? "da" : "sw";
+  char folder[] = "/tmp/trapwalk-bests-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string errors = std::string(folder) + "/errors";
+  const struct {
+    std::string keys;
+    std::string told;
+  } games[] = {
+      {detour + walk, "Your first win here: kept as your best."},
+      {walk, "New best: " + std::to_string(walk.size()) + " steps (was " +
+                 std::to_string(walk.size() + 2) + ")"},
+      {walk, "Your first win here"},  // after the damage below
+  };
+  for (std::size_t g = 0; g < std::size(games); ++g) {
+    if (g == 2) {
+      std::FILE* f = std::fopen((std::string(folder) + "/trapwalk/bests").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("garbage\n", f);
+      std::fclose(f);
+    }
+    Launch launch{{level}, errors};
+    launch.state_home = folder;
+    KeyTerminal t(launch);
+    t.readUntil("0:00  ");
+    for (const char step : games[g].keys) t.send(std::string(1, step));
+    // The beginning of what is told, on the line of the steps and the time.
+    t.readUntil(games[g].told.substr(0, 16));
+    t.send("q");
+    EXPECT_EQ(t.finish(), 0);
+  }
+  std::FILE* f = std::fopen(errors.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[512] = {};
+  std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(text), "trapwalk: " + std::string(folder) +
+                                   "/trapwalk/bests is damaged: it does not start with "
+                                   "\"trapwalk bests 1\"; a new one is started\n");
+  std::filesystem::remove_all(folder);
+}
+
+// A hosted game, one given any limit a host sets, keeps no bests, nor a folder for them.
+TEST(KeyPlayTerminalTest, AHostedGameKeepsNoBests) {
+  const std::string level = std::string(LEVELS_DIR) + "/level1.lvl";
+  const std::string walk = winningWalk(level);
+  char folder[] = "/tmp/trapwalk-bests-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Launch launch{{"--run-time", "600", level}, "/dev/null"};
+  launch.state_home = folder;
+  KeyTerminal t(launch);
+  t.readUntil("0:00  ");
+  for (const char step : walk) t.send(std::string(1, step));
+  const std::string outcome = t.readUntil("(n plays again");
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(outcome.find("best"), std::string::npos) << outcome;
+  EXPECT_FALSE(std::filesystem::exists(std::string(folder) + "/trapwalk"));
+  std::filesystem::remove_all(folder);
+}
+
 // The player in colour, black on yellow, unless NO_COLOR asks for none: then in reverse video.
 TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
   constexpr std::string_view YELLOW_BACKGROUND = "\x1b[43m";
   constexpr std::string_view REVERSE_Y = "7mY";  // an attribute change ending in reverse, then Y
   for (const std::string no_color : {"", "1"}) {
     KeyTerminal t({{"--random", "9", "--seed", "5"}, "/dev/null", no_color});
-    const std::string screen = t.readUntil("Current flags count: 0/");
+    const std::string screen = t.readUntil("0:00  ");
     t.send("q");
     EXPECT_EQ(t.finish(), 0);
     EXPECT_EQ(screen.find(YELLOW_BACKGROUND) != std::string::npos, no_color.empty()) << screen;
@@ -187,7 +275,7 @@ TEST(KeyPlayTerminalTest, NoColorTakesTheColourOff) {
 TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
   {
     KeyTerminal t({{"--random", "9", "--seed", "5"}});
-    const std::string screen = t.readUntil("Current flags count: 0/");
+    const std::string screen = t.readUntil("0:00  ");
     t.send("q");
     EXPECT_EQ(t.finish(), 0);
     const std::string after = t.rest();
@@ -199,7 +287,7 @@ TEST(KeyPlayTerminalTest, TheRecordNeverLandsOnTheScreen) {
   // Of this process alone: the sandboxed run of the same test may be running beside it.
   const std::string file = testing::TempDir() + "/key_play_record_" + std::to_string(getpid());
   KeyTerminal t({{"--random", "9", "--seed", "5"}, file});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   std::FILE* f = std::fopen(file.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char text[256] = {};
@@ -231,7 +319,7 @@ TEST_F(KeyPlayBytesTest, AStepThatDoesNotScrollWritesFewBytes) {
   const std::string there = !m.closedRight(0, 0) ? "d" : "s";
   const std::string back = there == "d" ? "a" : "w";
   KeyTerminal t({{path}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   t.send(arrowKey(there[0]));
   t.readAnswer();  // takes the keys hint off the status line
   std::size_t most = 0;
@@ -249,7 +337,7 @@ TEST_F(KeyPlayBytesTest, TheViewportFollowsThePlayerOnALargeLevel) {
   const std::string path = makeLevel(200);
   const std::string walk = winningWalk(path);
   KeyTerminal t({{path}, "/dev/null"});
-  t.readUntil("Current flags count: 0/");
+  t.readUntil("0:00  ");
   int small = 0, repaints = 0;
   const std::size_t steps = std::min<std::size_t>(walk.size() - 1, 100);
   for (std::size_t k = 0; k < steps; ++k) {

@@ -1,59 +1,117 @@
-// What key play draws without a terminal: the drawing character by character, and the viewport
-// that follows the player through a maze larger than the window.
+// What key play draws: the board position by position, and the viewport that follows the player
+// through a maze larger than the window.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <curses.h>
+
+#include <cstdio>
+
+#include "board_cells.hpp"
 #include "carving.hpp"
-#include "drawing.hpp"
+#include "level_fixtures.hpp"
 #include "maze.hpp"
+#include "memory_screen.hpp"
 #include "viewport.hpp"
+#include "walk_taken.hpp"
 
 namespace {
 
-// The drawing as key play puts it together from single characters, line ends added.
-std::string drawnByCharacter(const Maze& m) {
-  DrawingWindow window;
+// What the board shows at a position, as text: the ASCII board's own characters, and the line
+// drawing of the C locale (the terminal's alternate characters) as UTF-8 box drawing.
+std::string shownAs(const cchar_t& c) {
+  wchar_t text[CCHARW_MAX + 1] = {};
+  attr_t attr = 0;
+  short pair = 0;
+  getcchar(&c, text, &attr, &pair, nullptr);
+  if ((attr & A_ALTCHARSET) == 0) return std::string(1, static_cast<char>(text[0]));
+  constexpr std::pair<char, const char*> BOX[] = {{'q', "─"}, {'x', "│"}, {'l', "┌"}, {'k', "┐"},
+                                                  {'m', "└"}, {'j', "┘"}, {'t', "├"}, {'u', "┤"},
+                                                  {'w', "┬"}, {'v', "┴"}, {'n', "┼"}};
+  for (const auto& [letter, box] : BOX)
+    if (text[0] == static_cast<wchar_t>(letter)) return box;
+  return "?";
+}
+
+// The whole board of m, position by position, line ends added; the trail, which the line
+// dialogue does not draw, left out.
+std::string boardOf(const Maze& m, const Look& look, const WalkTaken& walk) {
+  const BoardCells cells(look);
   std::string out;
   for (std::int64_t line = 0; line < 2 * m.rows + 1; ++line) {
-    for (std::int64_t column = 0; column < 4 * m.cols + 1; ++column)
-      out += window.at(m, line, column);
+    for (std::int64_t column = 0; column < 4 * m.cols + 1; ++column) {
+      const std::string shown = shownAs(cells.at(m, walk, false, line, column));
+      out += shown == "." ? " " : shown;
+    }
     out += '\n';
   }
   return out;
 }
 
-TEST(KeyPlayDrawingTest, CharactersMakeTheGamesOwnDrawing) {
+// ncurses started on a screen in memory, for its line-drawing characters.
+class BoardCellsTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(screen_.started()); }
+  MemoryScreen screen_;
+};
+
+// With ASCII walls, the board is the line dialogue's drawing, character by character, wherever
+// the player stands.
+TEST_F(BoardCellsTest, TheAsciiBoardIsTheGamesOwnDrawing) {
   for (const std::int64_t side : {1, 2, 3, 7, 16}) {
     for (const std::int64_t seed : {1, 2, 3}) {
       Maze m = randomMaze(side, seed).maze;
+      const WalkTaken none(side, side);
       m.cell[0][0] = PLAYER;
-      EXPECT_EQ(drawnByCharacter(m), m.String()) << side << " " << seed;
-      // The player elsewhere, as after a few steps.
+      EXPECT_EQ(boardOf(m, Look{}, none), m.String()) << side << " " << seed;
       m.cell[0][0] = SPACE;
       m.cell[side - 1][side / 2] = PLAYER;
-      EXPECT_EQ(drawnByCharacter(m), m.String()) << side << " " << seed;
+      EXPECT_EQ(boardOf(m, Look{}, none), m.String()) << side << " " << seed;
     }
   }
 }
 
-TEST(KeyPlayDrawingTest, BordersAreClosedWhateverTheirBytesHold) {
+TEST_F(BoardCellsTest, BordersAreClosedWhateverTheirBytesHold) {
   Maze m = walledMaze(2, 2);
   m.hor[0][1] = 0;
   m.ver[1][0] = 0;
   m.hor[1][1] = 0;
-  EXPECT_EQ(drawnByCharacter(m), m.String());
+  EXPECT_EQ(boardOf(m, Look{}, WalkTaken(2, 2)), m.String());
 }
 
-TEST(KeyPlayDrawingTest, PiecesBeyondTheDrawingAreBlank) {
-  const Maze m = walledMaze(1, 1);
-  DrawingWindow window;
-  std::vector<char> piece(8);
-  window.piece(m, 0, -2, piece);
-  EXPECT_EQ(std::string(piece.begin(), piece.end()), "  +---+ ");
-  window.piece(m, 3, 0, piece);
-  EXPECT_EQ(std::string(piece.begin(), piece.end()), "        ");
+// Every corner gets the junction of the walls that meet there: corners, tees, crosses, the ends
+// of walls and corners where no wall meets.
+TEST_F(BoardCellsTest, EveryCornerJoinsTheWallsThatMeetThere) {
+  const Maze m = levelFromText(
+      "+---+---+---+---+\n"
+      "|   |       |   |\n"
+      "+   +---+   +   +\n"
+      "|       |       |\n"
+      "+---+   +---+---+\n"
+      "|           |   |\n"
+      "+   +---+   +   +\n"
+      "|   |           |\n"
+      "+---+---+---+---+\n");
+  Look lines;
+  lines.walls = Walls::Lines;
+  EXPECT_EQ(boardOf(m, lines, WalkTaken(4, 4)),
+            "┌───┬───────┬───┐\n"
+            "│   │       │   │\n"
+            "│   └───┐   │   │\n"
+            "│       │       │\n"
+            "├────   └───┬───┤\n"
+            "│           │   │\n"
+            "│   ┌────   │   │\n"
+            "│   │           │\n"
+            "└───┴───────────┘\n");
+  EXPECT_EQ(boardOf(walledMaze(2, 2), lines, WalkTaken(2, 2)),
+            "┌───┬───┐\n"
+            "│   │   │\n"
+            "├───┼───┤\n"
+            "│   │   │\n"
+            "└───┴───┘\n");
 }
 
 // A maze whose player is put where a test wants it: the viewport reads only the size and the

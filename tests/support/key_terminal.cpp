@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,40 @@ std::string arrowKey(char letter) {
   }
 }
 
+namespace {
+
+// What a shell with job control does with a command, in the pseudo-terminal's session: the
+// command in a process group of its own, given the terminal; after a stop, the terminal back for
+// a moment, a line saying so, and the command in the foreground again. Returns its exit status.
+int runAsAJob(char* const* argv) {
+  // The shell is not stopped by taking the terminal back from the background.
+  ::signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) return 126;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    const std::string mark = std::string("\r\n") + std::string(STOPPED_MARK) + "\r\n";
+    [[maybe_unused]] const ssize_t wrote = write(STDOUT_FILENO, mark.data(), mark.size());
+    usleep(200 * 1000);
+    tcsetpgrp(STDIN_FILENO, job);
+    kill(-job, SIGCONT);
+  }
+}
+
+}  // namespace
+
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -55,6 +91,7 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  const std::string state = testing::TempDir() + "key_terminal_state";
   pid_ = forkpty(&master_, nullptr, &before_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -67,11 +104,20 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
       unsetenv("NO_COLOR");
     else
       setenv("NO_COLOR", launch.no_color.c_str(), 1);
+    setenv("XDG_STATE_HOME", (launch.state_home.empty() ? state : launch.state_home).c_str(), 1);
+    if (launch.lang.empty()) {
+      unsetenv("LANG");
+    } else {
+      setenv("LANG", launch.lang.c_str(), 1);
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     unsetenv("LINES");
     unsetenv("COLUMNS");
     ::signal(SIGPIPE, SIG_DFL);
     for (const int number : launch.ignored) ::signal(number, SIG_IGN);
     if (chdir(LEVELS_DIR) != 0) _exit(120);
+    if (launch.under_a_shell) _exit(runAsAJob(argv.data()));
     execv(argv[0], argv.data());
     _exit(127);
   }

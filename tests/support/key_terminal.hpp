@@ -29,7 +29,18 @@ struct Launch {
   // Signals the game starts with ignored, as a shell leaves them for a command run with nohup or
   // in the background.
   std::vector<int> ignored{};
+  // XDG_STATE_HOME, where the bests go; a folder of the tests' own when empty, never the
+  // user's.
+  std::string state_home{};
+  // LANG, unset when empty.
+  std::string lang{};
+  // Started as a shell with job control starts a command: in a process group of its own in the
+  // foreground, so that Ctrl-Z stops it. The stand-in for the shell prints STOPPED_MARK when the
+  // game stops and lets it go on a moment later, as `fg` does.
+  bool under_a_shell = false;
 };
+
+inline constexpr std::string_view STOPPED_MARK = "[the game stopped]";
 
 // The game on a pseudo-terminal of its own, as the session leader a terminal window starts, in
 // the folder of the built levels.

@@ -66,6 +66,8 @@ async function waitForScreen(page, check, ms = 30000) {
 }
 
 const showing = (text) => (rows) => rows.some((row) => row.includes(text));
+// The status line's flag count of the flag level, in its long words or its short ones.
+const counting = (flags) => (rows) => rows.some((row) => new RegExp(`\\b(Flags|F) ${flags}/7\\b`).test(row));
 // The rows as one text without blanks: a long line is broken between words on the game's screen,
 // where the blank at the break is not drawn, and anywhere on the normal screen.
 const unbroken = (rows) => rows.join('').replace(/\s+/g, '');
@@ -82,7 +84,7 @@ async function startFlagLevel(page) {
   await page.keyboard.press('y');
   await waitForScreen(page, showing('4) Flag level'));
   await page.keyboard.press('4');
-  await waitForScreen(page, showing('Current flags count: 0/7'));
+  await waitForScreen(page, counting(0));
 }
 
 // How many steps of the walk it takes to collect the n-th flag: read from the line dialogue's
@@ -105,12 +107,12 @@ describe('the page in a browser', () => {
     await startFlagLevel(page);
     // Up to the third flag, then a picture of the game in progress.
     for (const step of walk.slice(0, third)) await page.keyboard.press(ARROWS[step]);
-    await waitForScreen(page, showing('Current flags count: 3/7'));
+    await waitForScreen(page, counting(3));
     fs.mkdirSync(path.dirname(SCREENSHOT), { recursive: true });
     await page.screenshot({ path: SCREENSHOT });
     for (const step of walk.slice(third)) await page.keyboard.press(ARROWS[step]);
     const flag = unbroken([h.realFlag()]);
-    const pressAKey = unbroken(['(press a key)']);
+    const pressAKey = unbroken(['any other key leaves)']);
     await waitForScreen(page, (rows) => unbroken(rows).includes(flag) && unbroken(rows).includes(pressAKey));
     // A key leaves the outcome; the terminal is given back, and the outcome stays on it.
     await page.keyboard.press('Enter');
@@ -126,15 +128,47 @@ describe('the page in a browser', () => {
     // Too narrow for the flag level's 69 columns at first: the game shows a part of the maze.
     const { page } = await openPage(server, { width: 420, height: 500 });
     await startFlagLevel(page);
-    const fullBorder = '+---+'.padEnd(69, '---+');
+    // The top border whole, in line drawing: a corner, then walls and junctions to the far corner.
+    const fullBorder = /^\u250c[\u2500\u252c]{67}\u2510$/;
+    const whole = (rows) => rows.some((row) => fullBorder.test(row));
     const narrow = await screen(page);
-    assert.ok(!narrow.some((row) => row.includes(fullBorder)), narrow.join('\n'));
+    assert.ok(!whole(narrow), narrow.join('\n'));
     await page.setViewportSize({ width: 1000, height: 800 });
-    const wide = await waitForScreen(page, showing(fullBorder));
+    const wide = await waitForScreen(page, whole);
     assert.ok(wide.length > narrow.length, 'more rows too');
     await page.setViewportSize({ width: 420, height: 500 });
-    await waitForScreen(page, (rows) => !rows.some((row) => row.includes(fullBorder)) &&
-      rows.some((row) => row.includes('Current flags count: 0/7')));
+    await waitForScreen(page, (rows) => !whole(rows) && counting(0)(rows));
+  });
+
+  it('on a phone\'s screen arrow buttons step, and the flag is never broken', LIMIT, async () => {
+    const walk = h.solverWalk('level2.lvl');
+    const { page, complaints } = await openPage(server, { width: 390, height: 844 });
+    assert.equal(await page.$eval('#arrows', (nav) => getComputedStyle(nav).display), 'grid');
+    await startFlagLevel(page);
+    const BUTTONS = { w: 'up', a: 'left', s: 'down', d: 'right' };
+    // The first steps with the buttons, by mouse and by touch alike (pointer events).
+    for (const step of walk.slice(0, 6)) await page.click(`#arrows [data-key="${BUTTONS[step]}"]`);
+    await waitForScreen(page, (rows) => rows.some((row) => /\b(Steps|S) 6\b/.test(row)));
+    fs.mkdirSync(path.dirname(SCREENSHOT), { recursive: true });
+    await page.screenshot({ path: path.join(path.dirname(SCREENSHOT), 'phone-play.png') });
+    for (const step of walk.slice(6)) await page.keyboard.press(ARROWS[step]);
+    const flag = h.realFlag();
+    const token = flag.slice(flag.indexOf('qarn{'));
+    const rows = await waitForScreen(page, (r) => unbroken(r).includes(unbroken([flag])));
+    assert.ok(rows.some((row) => row.includes(token)), `the flag broken on the game's screen:\n${rows.join('\n')}`);
+    await page.screenshot({ path: path.join(path.dirname(SCREENSHOT), 'phone-won.png') });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.getElementById('play').hidden);
+    const after = await screen(page);
+    assert.ok(after.some((row) => row.includes(token)), `the flag broken after the game:\n${after.join('\n')}`);
+    assert.deepEqual(complaints, []);
+  });
+
+  it('a wide page has no arrow buttons', LIMIT, async () => {
+    const { page } = await openPage(server, { width: 1000, height: 900 });
+    assert.equal(await page.$eval('#arrows', (nav) => getComputedStyle(nav).display), 'none');
+    await startFlagLevel(page);
+    await page.screenshot({ path: path.join(path.dirname(SCREENSHOT), 'wide-play.png') });
   });
 
   it('after a game, the page says so, and a new game starts from the button or from Enter', LIMIT, async () => {

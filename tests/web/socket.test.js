@@ -94,14 +94,17 @@ describe('a game through the socket', () => {
     player.keys('y');
     at = await player.waitFor('4) Flag level', at);
     player.keys('4');
-    at = await player.waitFor('Current flags count: 0/7', at);
+    at = await player.waitFor('0/7  ', at);
     for (const step of h.solverWalk('level2.lvl')) player.keys(h.ARROW_BYTES[step]);
-    at = await player.waitFor('(press a key)', at);
+    at = await player.waitFor(' steps in 0:', at);
     player.keys(' ');
     const { code, reason } = await player.closed;
     assert.deepEqual({ code, reason }, { code: 1000, reason: 'the game ended' });
+    // Broken between words for the terminal's width: the flag whole at the end of its line.
     const farewell = player.text.slice(player.text.lastIndexOf('\x1b[?1049l'));
-    assert.ok(farewell.includes(`${h.realFlag()}\r\n`), JSON.stringify(farewell));
+    const flag = h.realFlag();
+    assert.ok(farewell.replace(/\r\n/g, ' ').includes(flag), JSON.stringify(farewell));
+    assert.ok(farewell.includes(`${flag.slice(flag.indexOf('qarn{'))}\r\n`), JSON.stringify(farewell));
   });
 
   it('a resize reaches the game, which redraws at the new size', LIMIT, async () => {
@@ -109,13 +112,12 @@ describe('a game through the socket', () => {
     await player.opened;
     let at = await player.waitFor('> (y/N)');
     player.keys('y4');
-    at = await player.waitFor('Current flags count: 0/7', at);
-    // Forty columns show ten cells of the flag level's seventeen; a hundred show all of them.
-    const fullBorder = '+---+'.padEnd(69, '---+');
-    assert.ok(!player.text.includes(fullBorder));
+    at = await player.waitFor('0/7  ', at);
+    // Forty columns hold the status line's short words; a hundred its long ones.
+    const wide = 'Flags 0/7  Steps 0  Cell 1,1 of 17';
+    assert.ok(!player.text.includes(wide));
     player.ws.send(JSON.stringify({ cols: 100, rows: 40 }));
-    await player.waitFor('Current flags count: 0/7', at);
-    assert.ok(player.text.slice(at).includes('+---+---+---+---+---+---+---+---+---+---+---+---+'));
+    await player.waitFor(wide, at);
     player.keys('q');
     assert.equal((await player.closed).code, 1000);
   });
@@ -195,7 +197,7 @@ describe('the limits', () => {
       assert.match(limits, /Max cpu time +60 +60 +seconds/);
       assert.match(limits, /Max address space +67108864 +67108864 +bytes/);
       player.keys('y3');
-      await player.waitFor('Current flags count: 0/');
+      await player.waitFor('0:00  ');
       await player.waitFor('Time is up: goodbye.');
       assert.equal((await player.closed).code, 1000);
       assert.ok(Date.now() - started >= 1500, 'ended before its run time');

@@ -54,17 +54,18 @@ Admission::Admission(AdmissionLimits limits)
       connections_per_address_(
           std::min(limits.max_per_address + kSpareConnections, limits.max_connections / 2)) {}
 
-Result<Counted> Admission::connect(const std::string& address) {
+Result<Counted> Admission::connect(const std::string& address, bool proxy) {
   const char* refusal = nullptr;
   if (connections_ >= limits_.max_connections)
     refusal = "connections in all";
-  else if (countOf(connections_of_, address) >= connections_per_address_)
+  else if (!proxy && countOf(connections_of_, address) >= connections_per_address_)
     refusal = "connections from one address";
   if (refusal != nullptr) {
     ++refused_[refusal];
     return Failure{refusal};
   }
   ++connections_;
+  if (proxy) return Counted(*this, &Admission::disconnectProxy, address);
   ++connections_of_[address];
   return Counted(*this, &Admission::disconnect, address);
 }
@@ -72,6 +73,10 @@ Result<Counted> Admission::connect(const std::string& address) {
 void Admission::disconnect(const std::string& address) {
   --connections_;
   drop(connections_of_, address);
+}
+
+void Admission::disconnectProxy(const std::string&) {
+  --connections_;
 }
 
 Result<Counted> Admission::admit(const std::string& address) {

@@ -58,8 +58,10 @@ class Admission {
  public:
   explicit Admission(AdmissionLimits limits);
 
-  // Counts a new connection from address while the count lives; or, past a limit, says which.
-  Result<Counted> connect(const std::string& address);
+  // Counts a new connection from address while the count lives; or, past a limit, says which. A
+  // trusted proxy's connections (proxy) are many players': they count among the connections in
+  // all, and are no one address's share.
+  Result<Counted> connect(const std::string& address, bool proxy = false);
   // Counts a game for address while the count lives; or, past a limit, says why not, for the
   // player to read.
   Result<Counted> admit(const std::string& address);
@@ -71,6 +73,7 @@ class Admission {
 
  private:
   void disconnect(const std::string& address);
+  void disconnectProxy(const std::string& address);
   void release(const std::string& address);
 
   AdmissionLimits limits_;

@@ -9,7 +9,10 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "forwarded_for.hpp"
 #include "server.hpp"
 #include "session.hpp"
 
@@ -30,10 +33,19 @@ constexpr std::uint32_t kMaxHeader = 8192;
 // reading would fill first.
 constexpr int kSendBuffer = 65536;
 
+// Every X-Forwarded-For field of a request, in order.
+std::vector<std::string_view> forwardedFor(const http::request<http::empty_body>& request) {
+  std::vector<std::string_view> fields;
+  for (auto range = request.equal_range("X-Forwarded-For"); range.first != range.second;
+       ++range.first)
+    fields.push_back(range.first->value());
+  return fields;
+}
+
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(Server& server, beast::tcp_stream stream, Counted count)
-      : server_(server), stream_(std::move(stream)), count_(std::move(count)) {}
+  HttpConnection(Server& server, beast::tcp_stream stream, asio::ip::address peer, Counted count)
+      : server_(server), stream_(std::move(stream)), peer_(peer), count_(std::move(count)) {}
 
   void read() {
     parser_.emplace();
@@ -51,7 +63,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     auto& request = parser_->get();
     const Response* answer = server_.page().answer(describeRequest(request));
     if (answer == nullptr) {
-      auto session = std::make_shared<Session>(server_, std::move(stream_), std::move(count_));
+      const auto player =
+          clientAddress(peer_, forwardedFor(request), server_.settings().trusted_proxies);
+      auto session = std::make_shared<Session>(server_, std::move(stream_), std::move(count_),
+                                               player.to_string());
       return session->start(parser_->release());
     }
     respond(*answer, request.version(), request.keep_alive());
@@ -70,6 +85,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   Server& server_;
   beast::tcp_stream stream_;
+  asio::ip::address peer_;
   Counted count_;
   beast::flat_buffer buffer_{kMaxHeader};
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -95,11 +111,14 @@ void answerConnection(Server& server, asio::ip::tcp::socket socket) {
   const auto peer = socket.remote_endpoint(error);
   if (error) return;
   // Past a limit the connection is closed here, at once: held, it would keep a descriptor from
-  // the players within their share.
-  auto count = server.admission().connect(peer.address().to_string());
+  // the players within their share. A trusted proxy holds connections for many players; each of
+  // their games is counted for the player its request names.
+  const bool proxy = server.settings().trusted_proxies.contains(peer.address());
+  auto count = server.admission().connect(peer.address().to_string(), proxy);
   if (!count) return;
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), error);
   socket.set_option(asio::ip::tcp::no_delay(true), error);
-  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), std::move(*count))
+  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), peer.address(),
+                                   std::move(*count))
       ->read();
 }

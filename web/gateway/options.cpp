@@ -23,6 +23,9 @@ const char* const kUsage =
     "                            address bar has it, at most 255 bytes (repeatable;\n"
     "                            127.0.0.1:PORT and localhost:PORT unless given, PORT the one\n"
     "                            listened on)\n"
+    "  --trusted-proxy ADDRESS[/PREFIX]\n"
+    "                            a proxy whose X-Forwarded-For names the player, for the limits\n"
+    "                            per address and the log (repeatable; no one unless given)\n"
     "  --page DIR                the page's folder, with node_modules installed\n"
     "  --max-games N             games at once, 1 to 100000 (4000)\n"
     "  --max-per-address N       games at once from one client address, 1 to 100000 (16)\n"
@@ -56,6 +59,7 @@ enum Code {
   HOST = 1,
   PORT,
   ORIGIN,
+  TRUSTED_PROXY,
   PAGE,
   MAX_GAMES,
   MAX_PER_ADDRESS,
@@ -68,6 +72,7 @@ const option kLongOptions[] = {
     {"host", required_argument, nullptr, HOST},
     {"port", required_argument, nullptr, PORT},
     {"origin", required_argument, nullptr, ORIGIN},
+    {"trusted-proxy", required_argument, nullptr, TRUSTED_PROXY},
     {"page", required_argument, nullptr, PAGE},
     {"max-games", required_argument, nullptr, MAX_GAMES},
     {"max-per-address", required_argument, nullptr, MAX_PER_ADDRESS},
@@ -120,6 +125,10 @@ Result<Done> take(int code, const std::string& text, Settings& s) {
           text.find_first_of(" \t\r\n\v\f/@?#") != std::string::npos)
         return Failure{"--origin wants HOST:PORT, not " + quoted(text)};
       s.origins.push_back(text);
+      return Done{};
+    case TRUSTED_PROXY:
+      if (!s.trusted_proxies.add(text))
+        return Failure{"--trusted-proxy wants ADDRESS or ADDRESS/PREFIX, not " + quoted(text)};
       return Done{};
   }
   for (const Number& number : kNumbers)

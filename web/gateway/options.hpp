@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "forwarded_for.hpp"
 #include "result.hpp"
 
 struct Settings {
   std::string host = "127.0.0.1";
   int port = 8080;
   std::vector<std::string> origins;  // host:port values the page may be reached under, if given
+  TrustedProxies trusted_proxies;    // whose X-Forwarded-For names the player
   std::string page_folder;
   int max_games = 4000;
   int max_per_address = 16;

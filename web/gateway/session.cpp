@@ -35,10 +35,11 @@ std::string stamp(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-Session::Session(Server& server, beast::tcp_stream stream, Counted connection)
+Session::Session(Server& server, beast::tcp_stream stream, Counted connection, std::string player)
     : server_(server),
       socket_(gateway::PlayerStream(std::move(stream))),
       connection_(std::move(connection)),
+      player_(std::move(player)),
       // Room beyond the largest message, so that a message split into frames meets the size
       // limit (1009) before the buffer's own, which would close the socket without a word.
       keys_(2 * kMaxMessage),
@@ -71,7 +72,7 @@ void Session::start(beast::http::request<beast::http::empty_body> request) {
 
 void Session::onAccepted(error_code error) {
   if (error) return;  // the connection goes with the session
-  auto seat = server_.admission().admit(connection_.address());
+  auto seat = server_.admission().admit(player_);
   if (!seat) return closeSocket(Ending::Refused, seat.why());
   seat_ = std::move(*seat);
   server_.add(this);
@@ -115,7 +116,7 @@ void Session::startGame(TerminalSize size) {
 
 void Session::onGame(Result<std::unique_ptr<PtyGame>> game) {
   if (!game) {
-    Server::log("no game for " + connection_.address() + ": " + game.why());
+    Server::log("no game for " + player_ + ": " + game.why());
     closeSocket(Ending::NoGame);
     return readKeys();
   }
@@ -289,7 +290,7 @@ void Session::log() const {
       started_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", duration.count());
-  Server::log("game " + std::to_string(game_->pid()) + " for " + connection_.address() + ": " +
-              stamp(started_) + " to " + stamp(ended) + ", " + seconds + " s, " +
-              describeStatus(game_->status()) + ", " + describe(ending_, page_code_));
+  Server::log("game " + std::to_string(game_->pid()) + " for " + player_ + ": " + stamp(started_) +
+              " to " + stamp(ended) + ", " + seconds + " s, " + describeStatus(game_->status()) +
+              ", " + describe(ending_, page_code_));
 }

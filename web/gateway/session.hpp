@@ -34,7 +34,9 @@ class Session : public std::enable_shared_from_this<Session> {
   using Socket = boost::beast::websocket::stream<gateway::PlayerStream>;
   using Clock = std::chrono::steady_clock;
 
-  Session(Server& server, boost::beast::tcp_stream stream, Counted connection);
+  // player is the address the game is counted and logged for: the connection's, or the player a
+  // trusted proxy names.
+  Session(Server& server, boost::beast::tcp_stream stream, Counted connection, std::string player);
   ~Session();
 
   // Completes the WebSocket handshake of request, then plays.
@@ -84,6 +86,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Server& server_;
   Socket socket_;
   Counted connection_;
+  std::string player_;
   std::optional<Counted> seat_;  // the game's place among the limits, once admitted
   boost::beast::flat_buffer keys_;
   // As much as one read takes from the terminal: its line discipline hands over at most 4 KiB.
