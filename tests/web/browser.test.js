@@ -159,7 +159,8 @@ describe('the page in a browser', () => {
     await page.screenshot({ path: path.join(path.dirname(SCREENSHOT), 'phone-won.png') });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.getElementById('play').hidden);
-    const after = await screen(page);
+    // xterm.js draws the last bytes on its next frame, which may come after the socket's closing.
+    const after = await waitForScreen(page, (r) => unbroken(r).includes(unbroken([flag])));
     assert.ok(after.some((row) => row.includes(token)), `the flag broken after the game:\n${after.join('\n')}`);
     assert.deepEqual(complaints, []);
   });

@@ -27,13 +27,16 @@ async function throughSocket(server, walk, flag) {
   player.keys('y');
   at = await player.waitFor('4) Flag level', at);
   player.keys('4');
-  at = await player.waitFor('Current flags count: 0/', at);
+  // The game's first screen: its status line's hint, in the long form and the short one alike.
+  at = await player.waitFor('? shows the keys, q leaves', at);
   for (const step of walk) player.keys(h.ARROW_BYTES[step]);
-  await player.waitFor('(press a key)', at);
+  // The outcome's own words differ with the level and the terminal's width; its flag is one word.
+  await player.waitFor(flag.slice(flag.indexOf('qarn{')), at);
   player.keys(' ');
   const { code } = await player.closed;
   const farewell = player.text.slice(player.text.lastIndexOf('\x1b[?1049l'));
-  if (code !== 1000 || !farewell.includes(`${flag}\r\n`))
+  // The last words are broken between words to the terminal's width.
+  if (code !== 1000 || !farewell.replace(/\s+/g, ' ').includes(`${flag} `))
     throw new Error(`the socket closed with ${code}, its last words ${JSON.stringify(farewell)}`);
 }
 
@@ -70,7 +73,7 @@ async function inBrowser(server, walk, flag, picture) {
     await page.keyboard.press('y');
     await waitForText(page, '4) Flag level');
     await page.keyboard.press('4');
-    await waitForText(page, 'Current flags count: 0/');
+    await waitForText(page, '? shows the keys, q leaves');
     const half = Math.floor(walk.length / 2);
     for (const step of walk.slice(0, half)) await page.keyboard.press(ARROWS[step]);
     await h.sleep(500);
