@@ -15,7 +15,9 @@
 #include "games.hpp"
 #include "key_play.hpp"
 #include "level_check.hpp"
+#include "level_file.hpp"
 #include "line_dialogue.hpp"
+#include "maze_loading.hpp"
 #include "revealing.hpp"
 #include "stop_source.hpp"
 #include "terminal.hpp"
@@ -39,23 +41,26 @@ std::optional<std::string> noKeyPlay() {
          (term ? term : "") + "\"; --lines plays the line dialogue";
 }
 
-// The level as it was before the game, in the text form: a transcript of the line dialogue ends
-// with what its author would see in key play's reveal. The game has changed its maze (collected
-// flags are gone), so the file is read again.
-void revealAsText(const std::string& file) {
-  const Result<Maze> m = readAnyLevel(file);
-  if (!m || holdsTheRealFlag(*m)) return;
-  std::cout << "# " << file << " revealed: ' F ' a flag, ' B ' a bomb\n";
-  writeLevelText(*m, std::cout);
+// The level as it is before its game, for the reveal after it: the game collects the flags from
+// its own maze, and the file may be a pipe, which cannot be read again. None for a level that must
+// not be shown.
+std::optional<Maze> keptForTheReveal(const Maze& m) {
+  if (holdsTheRealFlag(m)) return std::nullopt;
+  return LoadMaze(m.rows, m.cols, levelDataOf(m), m.all_flags);
 }
 
-int playLines(StartedGame& game, const std::string& file, const StopSource& stops,
-              GameRecord& record) {
+// A transcript of the line dialogue ends with what its author would see in key play's reveal,
+// in the text form, which is itself a level's text form.
+int playLines(Maze m, const std::string& file, const StopSource& stops, GameRecord& record) {
+  const std::optional<Maze> before = keptForTheReveal(m);
+  StartedGame game = gameOn(std::move(m));
   LineLimits limits;
   limits.stops = &stops;
   Console io(STDIN_FILENO, STDOUT_FILENO, limits, &record);
   const int status = playStarted(io, game);
-  if (game.game.over()) revealAsText(file);
+  if (!game.game.over() || !before) return status;
+  std::cout << "# " << file << " revealed: ' F ' a flag, ' B ' a bomb\n";
+  writeLevelText(*before, std::cout);
   return status;
 }
 
@@ -73,8 +78,7 @@ int playLevel(const std::string& file, bool lines) {
   Result<std::unique_ptr<StopSource>> stops = StopSource::open();
   if (!stops) return fail("trapwalk-level play: " + stops.why(), EXIT_FAILED);
   GameRecord record;
-  StartedGame game = gameOn(std::move(*m));
-  if (lines) return playLines(game, file, **stops, record);
-  const KeyPlayEnd end = playKeysOn(std::move(game), **stops, record);
+  if (lines) return playLines(std::move(*m), file, **stops, record);
+  const KeyPlayEnd end = playKeysOn(gameOn(std::move(*m)), **stops, record);
   return endRunBy(end.status, end.signal, std::move(*stops));
 }

@@ -3,9 +3,16 @@
 // after it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
@@ -106,6 +113,34 @@ TEST_F(LevelPlayTest, ALevelFileIsRevealedOnlyAfterAGameWithoutTheRealFlag) {
   const RunResult unfinished = tool({"play", "left.txt", "--lines"}, "d\n");
   EXPECT_EQ(unfinished.out, left.out);
   EXPECT_EQ(unfinished.status, left.status);
+}
+
+// A level that comes through a named pipe, in pieces shorter than a level file's header, is
+// played and revealed as from a file, whichever kind it is: it is read once.
+TEST_F(LevelPlayTest, ALevelComesThroughANamedPipeInPieces) {
+  write("won.txt", WON_BEHIND_A_CODE);
+  const RunResult game = gameOn(WON_BEHIND_A_CODE, "d\nd\n");
+  const std::string expected = game.out + revealed("level");
+  std::ifstream built(path("built.lvl"), std::ios::binary);
+  const std::string level_file{std::istreambuf_iterator<char>(built), {}};
+  for (const std::string& bytes : {WON_BEHIND_A_CODE, level_file}) {
+    const std::string fifo = path("level");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 7) {
+        const std::string piece = bytes.substr(at, 7);
+        if (::write(fd, piece.data(), piece.size()) < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(at < 64 ? 2 : 0));
+      }
+      ::close(fd);
+    });
+    const RunResult played = tool({"play", "level", "--lines"}, "d\nd\n");
+    writer.join();
+    EXPECT_EQ(played.out, expected);
+    EXPECT_EQ(played.status, 0) << played.err;
+    ::unlink(fifo.c_str());
+  }
 }
 
 // What cannot be played is one line with the game's status for it, before any game: a refused
