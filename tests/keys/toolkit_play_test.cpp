@@ -3,6 +3,8 @@
 // once it is over.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <string>
 
@@ -43,6 +45,25 @@ TEST_F(ToolkitPlayTest, ATextFormIsPlayedLostAndRevealed) {
   EXPECT_NE(after.find("You have found a bomb", after.rfind(LEAVE_SCREEN)), std::string::npos)
       << after;
   EXPECT_TRUE(sameSettings(t.settings(), t.before()));
+}
+
+// A stop ends the toolkit's game as it ends the game's: the terminal given back, and the run ended
+// by the signal, which the shell sees.
+TEST_F(ToolkitPlayTest, AStopEndsPlayByItsSignal) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    KeyTerminal t(
+        {.args = {},
+         .errors_to = "/dev/null",
+         .command = {TRAPWALK_LEVEL_BIN, "play", std::string(LEVELS_DIR) + "/level1.lvl"}});
+    t.readUntil("Flags 0/3");
+    if (signal == SIGINT)
+      t.send("\x03");
+    else
+      t.sendSignal(signal);
+    EXPECT_EQ(t.finish(), 128 + signal) << signal;
+    EXPECT_NE(t.rest().find(LEAVE_SCREEN), std::string::npos) << signal;
+    EXPECT_TRUE(sameSettings(t.settings(), t.before())) << signal;
+  }
 }
 
 }  // namespace
