@@ -30,6 +30,7 @@ constexpr std::string_view EXIT_STATUSES =
     "  2   a file cannot be read or written, the game refuses the level file, or the text\n"
     "      form is malformed (one line on standard error)\n"
     "  64  the command line is wrong; play: key play has no terminal it can draw on\n"
+    "\n"
     "play ends as the game does: 0 once the game is over or left, 1 when standard input or\n"
     "output, or the terminal, fails, and by the signal that stopped it.\n";
 
