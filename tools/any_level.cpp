@@ -2,13 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <vector>
 
 #include "files.hpp"
 #include "level_file.hpp"
-#include "level_refusal.hpp"
 #include "text_form.hpp"
 
 namespace {
@@ -53,7 +53,8 @@ Result<Maze> readAnyLevel(const std::string& file) {
   if (!in.status()) return in.status().failure();
   const std::span<const char> start = in.peek(LEVEL_HEADER_SIZE);
   if (!in.status()) return in.status().failure();
-  const bool text =
-      looksLikeText({reinterpret_cast<const std::uint8_t*>(start.data()), start.size()});
+  // A level file's header holds zero bytes, in the high bytes of its side, as no text does; a
+  // text form may well have a comment in UTF-8 on its first line.
+  const bool text = !start.empty() && std::find(start.begin(), start.end(), '\0') == start.end();
   return text ? parsed(in, file) : loaded(in, file);
 }

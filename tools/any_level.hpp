@@ -11,6 +11,6 @@
 // reason", a file that cannot be read the operation, the file and the system's reason.
 Result<Maze> readTextForm(const std::string& source);
 
-// The level in `file`, whichever it is: a file whose first bytes are text is read as the text
-// form, any other as a level file, refused as the game refuses it, in the game's words.
+// The level in `file`, whichever it is: a file whose first 32 bytes hold no zero byte is read as
+// the text form, any other as a level file, refused as the game refuses it, in the game's words.
 Result<Maze> readAnyLevel(const std::string& file);

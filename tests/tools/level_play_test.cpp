@@ -20,9 +20,10 @@
 
 namespace {
 
-// A flag two steps to the right, behind a cell of an unusual code, which check warns of.
+// A flag two steps to the right, behind a cell of an unusual code, which check warns of; a
+// comment in UTF-8 at the top, as an author may write one.
 const std::string WON_BEHIND_A_CODE =
-    "# won with d, d\n"
+    "# won with d, d \u2014 past a code\n"
     "+---+---+---+\n"
     "|    #07  F |\n"
     "+---+---+   +\n"
