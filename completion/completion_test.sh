@@ -30,7 +30,7 @@ expect() {
   echo "'$1': got '$got', expected '$2'" >&2
   failed=1
 }
-expect "trapwalk-level " "--help --version build check flag probe random render show solve "
+expect "trapwalk-level " "--help --version build check flag play probe random render show solve "
 expect "trapwalk-level --v" "--version "
 expect "trapwalk-level s" "show solve "
 expect "trapwalk-level r" "random render "
@@ -41,6 +41,8 @@ expect "trapwalk-level render mine.lvl --cell " ""
 expect "trapwalk-level random --" "--help --seed --size "
 expect "trapwalk-level build -" "--help -o "
 expect "trapwalk-level solve " "mine.lvl "
+expect "trapwalk-level play " "mine.lvl mine.svg mine.txt "
+expect "trapwalk-level play mine.txt -" "--help --lines "
 expect "trapwalk-level build " "mine.lvl mine.svg mine.txt "
 expect "trapwalk-level random --size 8 -o " "mine.lvl "
 expect "trapwalk-level random --size " ""

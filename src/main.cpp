@@ -119,16 +119,6 @@ KeyPlayEnd playFrontEnd(const Options& o, const StopSource& stops, GameRecord& r
   return {EXIT_IO_FAILED};
 }
 
-// Key play ends by the signal that stopped it, once the terminal is the shell's again, as the
-// run would have ended without key play; the stops' handlers are given back first.
-int endKeyPlay(const KeyPlayEnd& end, std::unique_ptr<StopSource> stops) {
-  if (end.signal == 0) return end.status;
-  stops.reset();
-  std::signal(end.signal, SIG_DFL);
-  std::raise(end.signal);
-  return end.status;
-}
-
 // Sets the game's own limits, the contest and its one source of stops, then plays.
 int play(const Options& o) {
   const RunLog log(o.log_games);
@@ -148,7 +138,7 @@ int play(const Options& o) {
   GameRecord record;
   const KeyPlayEnd end = playFrontEnd(o, **stops, record);
   log.write(record);
-  return endKeyPlay(end, std::move(*stops));
+  return endRunBy(end.status, end.signal, std::move(*stops));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "any_level.hpp"
 #include "carving.hpp"
 #include "files.hpp"
 #include "flag_digest_file.hpp"
@@ -67,11 +68,7 @@ Result<std::string> expectedDigest(const std::string& digest_file) {
 }  // namespace
 
 int buildLevel(const std::string& source, const std::string& output) {
-  InputFile file(source);
-  if (!file.status()) return fail(file.status().why());
-  std::istream in(&file);
-  const Result<Maze> level = parseLevelText(in, source);
-  if (!file.status()) return fail(file.status().why());
+  const Result<Maze> level = readTextForm(source);
   if (!level) return fail(level.why());
   return writeLevel(*level, output);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -26,6 +27,20 @@ InputFile::int_type InputFile::underflow() {
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(buffer_[0]);
   }
+}
+
+std::span<const char> InputFile::peek(std::size_t n) {
+  n = std::min(n, sizeof buffer_);
+  std::size_t got = static_cast<std::size_t>(egptr() - eback());
+  while (fd_ >= 0 && status_ && got < n) {
+    const ssize_t more = ::read(fd_, buffer_ + got, sizeof buffer_ - got);
+    if (more < 0 && errno == EINTR) continue;
+    if (more < 0) status_ = systemFailure("read " + path_);
+    if (more <= 0) break;
+    got += static_cast<std::size_t>(more);
+  }
+  setg(buffer_, buffer_, buffer_ + got);
+  return {buffer_, std::min(n, got)};
 }
 
 namespace {

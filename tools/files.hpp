@@ -21,6 +21,10 @@ class InputFile : public std::streambuf {
   // file and the reason.
   const Result<Done>& status() const { return status_; }
 
+  // The first `n` bytes of the file, fewer when it is shorter, before anything is read from it:
+  // they are read then as if not looked at. Only before the first read.
+  std::span<const char> peek(std::size_t n);
+
  protected:
   int_type underflow() override;
 

@@ -13,6 +13,7 @@
 #include "commands.hpp"
 #include "level_file.hpp"
 #include "level_path.hpp"
+#include "play.hpp"
 #include "probe.hpp"
 #include "random_source.hpp"
 #include "result.hpp"
@@ -28,7 +29,10 @@ constexpr std::string_view EXIT_STATUSES =
     "      game did not play the level to its flag line (the reason on standard error)\n"
     "  2   a file cannot be read or written, the game refuses the level file, or the text\n"
     "      form is malformed (one line on standard error)\n"
-    "  64  the command line is wrong\n";
+    "  64  the command line is wrong; play: key play has no terminal it can draw on\n"
+    "\n"
+    "play ends as the game does: 0 once the game is over or left, 1 when standard input or\n"
+    "output, or the terminal, fails, and by the signal that stopped it.\n";
 
 constexpr std::string_view TOOL_HELP =
     "Usage: trapwalk-level COMMAND ARGUMENTS...\n"
@@ -41,6 +45,7 @@ constexpr std::string_view TOOL_HELP =
     "  build SRC -o OUT.lvl                    compile a level's text form into a level file\n"
     "  show FILE.lvl                           print a level file in the text form\n"
     "  check FILE.lvl                          report what the game refuses or plays oddly\n"
+    "  play FILE [--lines]                     play a level file or a text form at once\n"
     "  solve FILE.lvl                          print a walk that wins the level\n"
     "  flag FILE.lvl [--flag-digest-file FILE] print the flag winning the level gives\n"
     "  random --size N [--seed S] -o OUT.lvl   make a level as the game makes random mazes\n"
@@ -101,6 +106,23 @@ constexpr std::string_view CHECK_HELP =
     "    the level's flag count first, and the game has ended)\n"
     "Of each kind of cell, the first 10 are named and one line counts the rest. A level\n"
     "without warnings gets one 'ok' line.\n"
+    "\n";
+
+constexpr std::string_view PLAY_HELP =
+    "Usage: trapwalk-level play FILE [--lines]\n"
+    "\n"
+    "Plays FILE at once, as the game would play it: a level file, or a level's text form (see\n"
+    "trapwalk-level build --help), read into memory and never written anywhere. What check\n"
+    "warns of goes to standard error first. Once the game ends on a bomb or the last flag,\n"
+    "the level is shown revealed: it is the author's own. A level whose last flag is the real\n"
+    "flag is never shown.\n"
+    "\n"
+    "  --lines   the line dialogue, one step a line, instead of key play; it plays through a\n"
+    "            pipe too, and shows the revealed level in the text form after the game:\n"
+    "\n"
+    "  trapwalk-level solve mine.lvl | trapwalk-level play mine.lvl --lines\n"
+    "\n"
+    "Key play, without --lines, needs a terminal on standard input and output.\n"
     "\n";
 
 constexpr std::string_view SOLVE_HELP =
@@ -255,6 +277,9 @@ const Command COMMANDS[] = {
     {{"check", "FILE.lvl", {}},
      CHECK_HELP,
      [](const CommandArgs& a) { return checkLevel(a.file); }},
+    {{"play", "FILE", {{"--lines", false, false, ""}}},
+     PLAY_HELP,
+     [](const CommandArgs& a) { return playLevel(a.file, a.has("--lines")); }},
     {{"solve", "FILE.lvl", {}},
      SOLVE_HELP,
      [](const CommandArgs& a) { return solveLevelFile(a.file); }},

@@ -65,12 +65,16 @@ int playGame(Console& io, const GameStart& start) {
     io.complain(started.why());
     return EXIT_FAILED;
   }
-  if (!started->record.empty()) io.record(started->record);
-  if (!started->load_line.empty()) {
-    const Result<Written> shown = io.write({started->load_line, "\n"});
+  return playStarted(io, *started);
+}
+
+int playStarted(Console& io, StartedGame& started) {
+  if (!started.record.empty()) io.record(started.record);
+  if (!started.load_line.empty()) {
+    const Result<Written> shown = io.write({started.load_line, "\n"});
     if (!whole(shown)) return io.endAfter(shown);
   }
-  return runGameLoop(io, started->game);
+  return runGameLoop(io, started.game);
 }
 
 namespace {

@@ -31,5 +31,9 @@ Reply readAnswer(Console& io);
 // loads ends the game as a stop at a prompt does.
 int playGame(Console& io, const GameStart& start);
 
+// Plays a game already started, as playGame does once its game has started: its record, its
+// load line, then the game loop.
+int playStarted(Console& io, StartedGame& started);
+
 // The game loop ("start" in the rules): plays game until a bomb or the last flag ends it.
 int runGameLoop(Console& io, Game& game);

@@ -111,6 +111,14 @@ std::optional<GameStart> menuGame(std::string_view answer) {
   return std::nullopt;
 }
 
+StartedGame gameOn(Maze m) {
+  LevelHeader header;
+  header.rows = static_cast<std::uint32_t>(m.rows);
+  header.cols = static_cast<std::uint32_t>(m.cols);
+  header.flags = static_cast<std::uint32_t>(m.all_flags);
+  return {Game(std::move(m), theContest().flag_digest), loadLine(header), {}};
+}
+
 void openLevelsAhead(const std::optional<GameStart>& first) {
   if (first) {
     if (const auto* level = std::get_if<LevelStart>(&*first)) openAhead(*level);

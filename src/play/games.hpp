@@ -54,6 +54,10 @@ struct StartedGame {
   std::string record;
 };
 
+// A game on a maze made in memory, as the level toolkit plays an author's level: under the
+// contest's digest, with the load line the maze's level file would give (level_file.hpp).
+StartedGame gameOn(Maze m);
+
 // Opens now the level files that a run starting with `first` may play: that level file, or,
 // without a first game, the menu's two; a random maze opens none. The opening never waits, not
 // even for a named pipe's writer. Starting one of them then reads what was opened here, and one

@@ -134,3 +134,11 @@ int runTimeSignal() {
 std::string_view endingLine(int signal) {
   return signal == runTimeSignal() ? TIME_UP : SERVER_STOPPING;
 }
+
+int endRunBy(int status, int signal, std::unique_ptr<StopSource> stops) {
+  if (signal == 0) return status;
+  stops.reset();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  return status;
+}

@@ -73,3 +73,9 @@ int runTimeSignal();
 
 // The line that ends a game stopped by `signal`: the run time's, or a stopping server's.
 std::string_view endingLine(int signal);
+
+// Ends a run that a front end has played: with `status`, or, when a stop's `signal` (not 0) is to
+// end it, by that signal once `stops` has given the handlers back, as the run would have ended
+// had no front end caught it. A program that plays a game ends through this, so that a shell
+// sees Ctrl-C or SIGTERM the same from each.
+int endRunBy(int status, int signal, std::unique_ptr<StopSource> stops);

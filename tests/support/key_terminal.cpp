@@ -86,8 +86,11 @@ bool sameSettings(const termios& a, const termios& b) {
 
 KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
   winsize size{24, 80, 0, 0};
-  std::vector<std::string> words = {TRAPWALK_BIN, "--keys"};
-  for (const std::string& word : withTestOptions(launch.args)) words.push_back(word);
+  std::vector<std::string> words = launch.command;
+  if (words.empty()) {
+    words = {TRAPWALK_BIN, "--keys"};
+    for (const std::string& word : withTestOptions(launch.args)) words.push_back(word);
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

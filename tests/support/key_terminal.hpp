@@ -38,6 +38,9 @@ struct Launch {
   // foreground, so that Ctrl-Z stops it. The stand-in for the shell prints STOPPED_MARK when the
   // game stops and lets it go on a moment later, as `fg` does.
   bool under_a_shell = false;
+  // Another program's whole command line to run instead of the game's --keys with `args`, such
+  // as the toolkit's play.
+  std::vector<std::string> command{};
 };
 
 inline constexpr std::string_view STOPPED_MARK = "[the game stopped]";
