@@ -88,6 +88,12 @@ bool drawsLines() {
   return true;
 }
 
+// A capability the terminal's description has.
+bool hasCapability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
 bool utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -162,8 +168,7 @@ std::optional<std::string> unfitTerminal() {
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
     return std::string("trapwalk: key play does not know the terminal type \"") +
            (term ? term : "") + "\"";
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  const bool moves = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  const bool moves = hasCapability("cup");
   del_curterm(cur_term);
   cur_term = nullptr;
   if (moves) return std::nullopt;
@@ -210,6 +215,14 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const StopSource& stops, std::c
 }
 
 Terminal::~Terminal() {
+  // A terminal without a screen of its own for full-screen programs (vt100) keeps the board, and
+  // what is printed after the game starts on its last line, where ncurses leaves the cursor: on
+  // top of the status line, whose end would show through after a shorter line.
+  if (!hasCapability("rmcup")) {
+    wmove(stdscr, getmaxy(stdscr) - 1, 0);
+    wclrtoeol(stdscr);
+    show();
+  }
   endwin();
   delscreen(screen_);
   releaseSignals(signals_, outside_);

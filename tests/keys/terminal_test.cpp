@@ -99,6 +99,30 @@ TEST(KeyPlayTerminalTest, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// A terminal that has no screen of its own for key play (vt100) keeps the board when the game
+// ends, and the last words land on its last line: the status line there is erased first, or its
+// end would show after a shorter line ("You left the game.me 0:00").
+TEST(KeyPlayTerminalTest, TheLastWordsOnAScreenKeptAfterTheGameShowNoLeftovers) {
+  Launch launch{{"--random", "60", "--seed", "5"}, "/dev/null"};
+  launch.term = "vt100";
+  KeyTerminal t(launch);
+  t.readUntil("0:00  ");
+  t.send(arrowKey('d') + "s");
+  t.readAnswer();
+  t.rest();
+  t.send("q");
+  EXPECT_EQ(t.finish(), 0);
+  const std::string after = t.rest();
+  const std::size_t bye = after.find("You left the game.");
+  ASSERT_NE(bye, std::string::npos) << after;
+  const std::string before = after.substr(0, bye);
+  // vt100's erase to the end of the line or of the screen, on the last line.
+  EXPECT_NE(before.find("\x1b[24;1H"), std::string::npos) << before;
+  EXPECT_TRUE(before.find("\x1b[K") != std::string::npos ||
+              before.find("\x1b[J") != std::string::npos)
+      << before;
+}
+
 // With an idle limit, a player who presses no key for that long is let go with the line dialogue's
 // line, on any screen, and the terminal is as it was; keys in time keep the game going.
 TEST(KeyPlayTerminalTest, NoKeyForTheIdleLimitEndsTheGame) {

@@ -102,7 +102,7 @@ KeyTerminal::KeyTerminal(const Launch& launch) : before_(freshSettings()) {
       const int err = open(launch.errors_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
     }
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", launch.term.c_str(), 1);
     if (launch.no_color.empty())
       unsetenv("NO_COLOR");
     else

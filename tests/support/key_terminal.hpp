@@ -32,6 +32,8 @@ struct Launch {
   // XDG_STATE_HOME, where the bests go; a folder of the tests' own when empty, never the
   // user's.
   std::string state_home{};
+  // TERM.
+  std::string term = "xterm-256color";
   // LANG, unset when empty.
   std::string lang{};
   // Started as a shell with job control starts a command: in a process group of its own in the
