@@ -106,7 +106,9 @@ void BM_KeyPlayStepBytes(benchmark::State& state) {
   use_default_colors();
   init_pair(1, COLOR_BLACK, COLOR_YELLOW);
   init_pair(2, 8, -1);
+  init_pair(3, -1, -1);
   Look look;
+  look.plain = COLOR_PAIR(3);
   look.player = COLOR_PAIR(1);
   look.trail = COLOR_PAIR(2);
   StepBack play = gameWithAnOpening(state.range(0));

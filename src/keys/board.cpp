@@ -6,7 +6,7 @@
 #include "walk_taken.hpp"
 #include "wrap.hpp"
 
-Board::Board(WINDOW* win, const Look& look) : win_(win), cells_(look) {}
+Board::Board(WINDOW* win, const Look& look) : win_(win), plain_(look.plain), cells_(look) {}
 
 // Whole lines of cells at once: adding them one by one would cost ncurses a wrap and
 // control-character check for each.
@@ -88,7 +88,7 @@ void Board::paintStatusLine(std::string_view text) {
     while (same < text.size() && same < status_.size() && text[same] == status_[same]) ++same;
   else
     status_.clear();
-  wattrset(win_, A_NORMAL);
+  wattrset(win_, plain_);
   mvwaddnstr(win_, y, static_cast<int>(same), text.data() + same,
              static_cast<int>(text.size() - same));
   if (text.size() < status_.size()) wclrtoeol(win_);

@@ -48,6 +48,7 @@ class Board {
   void markTheBottom();
 
   WINDOW* win_;
+  attr_t plain_;
   BoardCells cells_;
   int status_lines_ = 1;
   bool revealed_ = false;

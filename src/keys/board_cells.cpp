@@ -33,7 +33,7 @@ unsigned junction(const Maze& m, std::int64_t r, std::int64_t c) {
   return join;
 }
 
-BoardCells::BoardCells(const Look& look) : look_(look), blank_(glyph(L' ')) {
+BoardCells::BoardCells(const Look& look) : look_(look), blank_(glyph(L' ', look.plain)) {
   if (look.walls == Walls::Ascii) {
     corners_.fill(glyph(L'+'));
     across_ = glyph(L'-');

@@ -12,6 +12,10 @@ enum class Walls {
 struct Look {
   Walls walls = Walls::Ascii;
   bool utf8 = false;  // the marks may be UTF-8 characters
+  // What shows nothing in particular: the blanks of the board and the status line. In colour, a
+  // pair of the terminal's own colours rather than none: ncurses goes from a colour to none with
+  // the colour reset and then every attribute, some 12 bytes more on every step.
+  attr_t plain = A_NORMAL;
   attr_t player = A_REVERSE;
   attr_t trail = A_DIM;
   attr_t bomb = A_BOLD | A_REVERSE;  // the bomb that ended a game, and bombs revealed

@@ -106,7 +106,7 @@ Look pickLook(bool ascii) {
   if (!colourWanted()) return look;
   start_color();
   use_default_colors();
-  enum : short { PLAYER = 1, OUTCOME, TRAIL, BOMB, FLAG, WALK };
+  enum : short { PLAYER = 1, OUTCOME, TRAIL, BOMB, FLAG, WALK, PLAIN };
   init_pair(PLAYER, COLOR_BLACK, COLOR_YELLOW);
   init_pair(OUTCOME, COLOR_RED, -1);
   // Grey where the terminal has it: the trail stays behind the walls.
@@ -114,8 +114,10 @@ Look pickLook(bool ascii) {
   init_pair(BOMB, COLOR_WHITE, COLOR_RED);
   init_pair(FLAG, COLOR_GREEN, -1);
   init_pair(WALK, COLOR_CYAN, -1);
+  init_pair(PLAIN, -1, -1);
   // Colour alone, without bold or dim, on what a step repaints: turning bold or dim off takes
   // resetting every attribute and then the colour again, some 20 bytes more a step.
+  look.plain = COLOR_PAIR(PLAIN);
   look.player = COLOR_PAIR(PLAYER);
   look.outcome = A_BOLD | COLOR_PAIR(OUTCOME);
   look.trail = COLOR_PAIR(TRAIL);
