@@ -51,12 +51,17 @@ bool KeyPlayScreens::mayReveal() const {
   return !holdsTheRealFlag(mazeBeforeTheWalk(game_->maze(), *walk_));
 }
 
-// The outcome with the steps and the time, and what the win did to the bests.
+// The outcome with the steps and the time, and what the win did to the bests. A window too short
+// for all of it shows the figures first: the outcome is printed again on the way out, they are not.
 void KeyPlayScreens::drawOutcome() {
-  std::string text = outcome_ + "\n" + steps(static_cast<std::int64_t>(walk_->steps().size())) +
-                     " in " + minutesAndSeconds(secondsPlayed()) + ".";
-  if (!told_.empty()) text += " " + told_;
-  text += revealable_ ? "  (q leaves, any other key shows the maze)" : "  (" + againOrLeave() + ")";
+  std::string figures = steps(static_cast<std::int64_t>(walk_->steps().size())) + " in " +
+                        minutesAndSeconds(secondsPlayed()) + ".";
+  if (!told_.empty()) figures += " " + told_;
+  figures +=
+      revealable_ ? "  (q leaves, any other key shows the maze)" : "  (" + againOrLeave() + ")";
+  std::string text = outcome_ + "\n" + figures;
+  if (static_cast<int>(board_.statusLines(text).size()) > getmaxy(win_))
+    text = figures + "\n" + outcome_;
   board_.paintAll(game_->maze(), *walk_, static_cast<int>(board_.statusLines(text).size()));
   board_.paintStatus(text, look_.outcome);
 }

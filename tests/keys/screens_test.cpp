@@ -453,6 +453,23 @@ TEST_F(KeyPlayScreenTest, AWinIsKeptInTheBests) {
   EXPECT_TRUE(kept_.empty()) << "self-play is no one's best";
 }
 
+// A window too short for the outcome and the figures under it (20 x 10, where a flag alone takes
+// three lines) shows the figures, what the win did to the bests and the keys first: the outcome
+// is printed again on the way out, they are not.
+TEST_F(KeyPlayScreenTest, AShortWindowShowsTheStepsTheBestsAndTheKeysOfAnOutcome) {
+  resizeterm(10, 20);
+  KeyPlayScreens screens = playing(levelFromText(std::string(ONE_FLAG)));
+  screens.key('d');
+  clock_.pass(std::chrono::milliseconds(4321));
+  screens.key('d');
+  const std::string shown = screenText();
+  resizeterm(24, 80);
+  EXPECT_NE(shown.find("2 steps in 0:04."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("New best!"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("key leaves)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The Game is over:"), std::string::npos) << shown;
+}
+
 // Self-play walks the solver's walk at its speed; a key gives the board to the player where it
 // stands, and q leaves.
 TEST_F(KeyPlayScreenTest, SelfPlayWalksUntilAKeyTakesOver) {
