@@ -88,22 +88,6 @@ void noteEnd(KeyEvent::Kind why, const KeyPlayScreens& screens, const StopSource
   }
 }
 
-// What a win did to the bests, in a few words.
-std::string toldOf(const BestsChange& change, const Best& win) {
-  if (change.first) return "Your first win here: kept as your best.";
-  if (!change.fewer_steps && !change.shorter_time)
-    return "Your bests here: " + std::to_string(change.before->steps) + " steps, " +
-           bestTime(change.before->millis) + ".";
-  std::string told = "New best:";
-  if (change.fewer_steps)
-    told += " " + std::to_string(win.steps) + " steps (was " +
-            std::to_string(change.before->steps) + ")";
-  if (change.fewer_steps && change.shorter_time) told += " and";
-  if (change.shorter_time)
-    told += " " + bestTime(win.millis) + " (was " + bestTime(change.before->millis) + ")";
-  return told + "!";
-}
-
 // The record of bests at home, or none when it is not to be kept. A record that cannot be read
 // or written is told on the screen and once more after the game, and never stops one.
 BestsKeeper bestsKeeper(const KeyPlaySettings& settings, std::string& warnings) {
@@ -123,7 +107,7 @@ BestsKeeper bestsKeeper(const KeyPlaySettings& settings, std::string& warnings) 
       warnings = "trapwalk: bests not kept: " + change.why() + "\n";
       return "Bests not kept: " + change.why() + ".";
     }
-    return toldOf(*change, win);
+    return bestsNews(*change, win);
   };
 }
 

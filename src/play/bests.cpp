@@ -207,11 +207,38 @@ Result<BestsChange> BestsFile::record(const Best& win, std::string* warning) con
   return change;
 }
 
+namespace {
+
+// m:ss and then `decimals` (1 to 3) of the second.
+std::string timeTo(std::int64_t millis, int decimals) {
+  const std::int64_t seconds = millis / 1000 % 60;
+  std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
+  fraction.resize(static_cast<std::size_t>(decimals));
+  return std::to_string(millis / 60000) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds) +
+         "." + fraction;
+}
+
+}  // namespace
+
 std::string bestTime(std::int64_t millis) {
-  const std::int64_t tenths = millis / 100;
-  const std::int64_t seconds = tenths / 10 % 60;
-  return std::to_string(tenths / 600) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds) +
-         "." + std::to_string(tenths % 10);
+  return timeTo(millis, 1);
+}
+
+std::string bestsNews(const BestsChange& change, const Best& win) {
+  if (change.first) return "Your first win here: kept as your best.";
+  const Best& before = *change.before;
+  if (!change.fewer_steps && !change.shorter_time)
+    return "Your bests here: " + std::to_string(before.steps) + " steps, " +
+           bestTime(before.millis) + ".";
+  std::string told = "New best:";
+  if (change.fewer_steps)
+    told += " " + std::to_string(win.steps) + " steps (was " + std::to_string(before.steps) + ")";
+  if (change.fewer_steps && change.shorter_time) told += " and";
+  if (change.shorter_time) {
+    const int decimals = bestTime(win.millis) == bestTime(before.millis) ? 3 : 1;
+    told += " " + timeTo(win.millis, decimals) + " (was " + timeTo(before.millis, decimals) + ")";
+  }
+  return told + "!";
 }
 
 Result<std::string> bestsText(const BestsFile& file) {

@@ -61,3 +61,7 @@ Result<std::string> bestsText(const BestsFile& file);
 
 // The time of a best as m:ss.t.
 std::string bestTime(std::int64_t millis);
+
+// What a win did to the bests, for the player: "New best: 34 steps (was 40)!". A time that beats
+// the one kept by less than a tenth is told to the millisecond, so that it still reads as beaten.
+std::string bestsNews(const BestsChange& change, const Best& win);

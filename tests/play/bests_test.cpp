@@ -68,6 +68,28 @@ TEST_F(BestsTest, AWinIsKeptAndBeatenStepsAndTimeApart) {
                           "  the demo level      12 steps  0:03.4\n");
 }
 
+// What the player is told of a win, against what was kept.
+TEST(BestsNewsTest, SaysWhatWasBeatenSoThatItReadsAsBeaten) {
+  const Best kept{"demo level", 25, 9460, "the demo level"};
+  const struct {
+    BestsChange change;
+    Best win;
+    std::string told;
+  } cases[] = {
+      {{true, std::nullopt, false, false},
+       {"", 25, 9400, ""},
+       "Your first win here: kept as your best."},
+      {{false, kept, false, false}, {"", 30, 9900, ""}, "Your bests here: 25 steps, 0:09.4."},
+      {{false, kept, true, true},
+       {"", 23, 8100, ""},
+       "New best: 23 steps (was 25) and 0:08.1 (was 0:09.4)!"},
+      {{false, kept, true, false}, {"", 23, 9900, ""}, "New best: 23 steps (was 25)!"},
+      // Faster by less than a tenth: to the millisecond, not "0:09.4 (was 0:09.4)".
+      {{false, kept, false, true}, {"", 25, 9405, ""}, "New best: 0:09.405 (was 0:09.460)!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bestsNews(c.change, c.win), c.told);
+}
+
 // What is kept comes back only from a file that is all there: anything else is a failure that
 // names the file, and the next win starts a new one, saying so.
 TEST_F(BestsTest, ADamagedFileIsToldAndReplaced) {
