@@ -88,14 +88,15 @@ BENCHMARK(BM_KeyPlayStep)->Apply(mazeSides)->Unit(benchmark::kMicrosecond);
 // The bytes a step sends to the terminal (bytes_per_step), colours on as in an xterm: the cell
 // left, the player's cell and the changed figures of the status line.
 //
-// Measured 2027-01-01 on this machine (15 cores, shared with other builds; medians of 3):
-//   a step, BM_KeyPlayStep: 9.5 us at sides 5, 64, 512 and 4096 alike (before: 7.4 us at 5 and
-//     14.0 us at 4096, painting a whole line of the maze to read one character);
-//   bytes of a step along a line: 69 at every side; across two lines, as in a pseudo-terminal
-//     (bench/key_play_syscalls.sh): 58 to 63. Before: 45 for the cells alone, 41 on average
-//     with the status line's messages. The cells now take 38 to 45 of them; the steps and the
-//     position that every step changes on the status line take the rest (a cursor move, the
-//     attributes reset and the digits), which is over the goal of 41.
+// Measured 2027-01-02 on this machine (15 cores, shared with other builds; medians of 3):
+//   a step, BM_KeyPlayStep: 9.4 us at side 5, 9.6 us at 64, 512 and 4096 (before: 7.4 us at 5
+//     and 14.0 us at 4096, painting a whole line of the maze to read one character);
+//   bytes of a step along a line: 63 at every side (69 while the blanks and the status line had
+//     no colour pair); in a pseudo-terminal (bench/key_play_syscalls.sh): 61. Before the status
+//     line showed the steps and the position: 45 for the cells alone, 41 on average with the
+//     status line's messages. The cells take about 40; the steps and the position that every
+//     step changes take the rest (two cursor moves, a colour and the digits), over the goal of
+//     41, which the cells and two moves alone come near.
 //   system calls of a key (bench/key_play_syscalls.sh, strace -f in tmux, the game under a
 //     shell): 3 (ppoll, read, write) for letters and arrow keys alike; before, 6 for a letter
 //     and 10 for an arrow key.
