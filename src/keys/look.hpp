@@ -14,7 +14,8 @@ struct Look {
   bool utf8 = false;  // the marks may be UTF-8 characters
   // What shows nothing in particular: the blanks of the board and the status line. In colour, a
   // pair of the terminal's own colours rather than none: ncurses goes from a colour to none with
-  // the colour reset and then every attribute, some 12 bytes more on every step.
+  // the colour reset and then every attribute, twice on a step; once a pair, it resets every
+  // attribute only at the end of the update, and a step sends 6 bytes fewer.
   attr_t plain = A_NORMAL;
   attr_t player = A_REVERSE;
   attr_t trail = A_DIM;
