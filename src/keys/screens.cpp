@@ -75,15 +75,25 @@ KeyPlayScreens::KeyPlayScreens(WINDOW* win, const Look& look, KeyPlayWorld world
 
 void KeyPlayScreens::draw() {
   werase(win_);
-  if (tooSmall()) {
-    const std::string text = "The window is " + std::to_string(getmaxx(win_)) + " x " +
-                             std::to_string(getmaxy(win_)) + ": key play needs at least " +
-                             std::to_string(MIN_COLUMNS) + " x " + std::to_string(MIN_LINES) +
-                             " (columns x lines).";
-    return drawText(text);
-  }
+  if (tooSmall()) return drawText(tooSmallText());
   drawScreen();
   if (help_) drawHelp();
+}
+
+// The longest of the ways to say how large the window must be that fits in it: the size needed
+// is what must show.
+std::string KeyPlayScreens::tooSmallText() const {
+  const std::string needed = std::to_string(MIN_COLUMNS) + " x " + std::to_string(MIN_LINES);
+  const std::string sizes[] = {
+      "The window is " + std::to_string(getmaxx(win_)) + " x " + std::to_string(getmaxy(win_)) +
+          ": key play needs at least " + needed + " (columns x lines).",
+      "Key play needs " + needed + ".",
+      needed,
+  };
+  const auto width = static_cast<std::size_t>(std::max(1, getmaxx(win_)));
+  for (const std::string& text : sizes)
+    if (static_cast<int>(wrapWords(text, width).size()) <= getmaxy(win_)) return text;
+  return std::to_string(MIN_COLUMNS) + "x" + std::to_string(MIN_LINES);
 }
 
 void KeyPlayScreens::drawScreen() {

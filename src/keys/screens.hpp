@@ -82,6 +82,7 @@ class KeyPlayScreens {
   void drawRevealed();
   void drawHelp();
   bool tooSmall() const;
+  std::string tooSmallText() const;
   void startQuestionKey(int code);
   void menuKey(int code);
   void gameKey(int code);

@@ -352,6 +352,13 @@ TEST_F(KeyPlayScreenTest, ATooSmallWindowSaysHowLargeItMustBe) {
   resizeterm(24, 15);
   screens.draw();
   EXPECT_TRUE(line(0).starts_with("The window is")) << screenText();
+  // Too small for the whole sentence: the size it needs still shows, whole on its line.
+  for (const auto& [lines, columns] : {std::pair{3, 14}, std::pair{2, 12}, std::pair{1, 8}}) {
+    resizeterm(lines, columns);
+    screens.draw();
+    EXPECT_TRUE(showing("16 x 4") || showing("16x4")) << lines << " x " << columns << "\n"
+                                                      << screenText();
+  }
   resizeterm(24, 80);
   screens.draw();
   EXPECT_EQ(line(0), "+---+---+---+");
