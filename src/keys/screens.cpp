@@ -29,6 +29,14 @@ constexpr std::string_view HELP =
     "\n"
     "Any key closes this help.";
 
+// The keys in a window too small for all of the above.
+constexpr std::string_view SHORT_HELP =
+    "Keys\n"
+    "arrows, wasd, hjkl: step\n"
+    "q: leave\n"
+    "after a game, n plays again\n"
+    "Any key closes this.";
+
 // Arrow keys, the line dialogue's letters and vi's.
 std::optional<Direction> directionOfKey(int code) {
   switch (code) {
@@ -166,11 +174,13 @@ void KeyPlayScreens::drawText(std::string_view text) {
   if (!note_.empty()) mvwaddnstr(win_, y, 0, note_.data(), static_cast<int>(note_.size()));
 }
 
-// The keys in a box over whatever is up, broken between words in a narrow window.
+// The keys in a box over whatever is up, broken between words in a narrow window, and fewer
+// words in a window too small for them all.
 void KeyPlayScreens::drawHelp() {
   const int width = std::min(getmaxx(win_) - 2, 44);
-  const std::vector<std::string_view> lines =
-      wrapWords(HELP, static_cast<std::size_t>(std::max(1, width)));
+  const auto wrap_width = static_cast<std::size_t>(std::max(1, width));
+  std::vector<std::string_view> lines = wrapWords(HELP, wrap_width);
+  if (static_cast<int>(lines.size()) + 2 > getmaxy(win_)) lines = wrapWords(SHORT_HELP, wrap_width);
   const int columns = std::min(getmaxx(win_), width + 2);
   const int rows = std::min(getmaxy(win_), static_cast<int>(lines.size()) + 2);
   const int top = (getmaxy(win_) - rows) / 2, left = (getmaxx(win_) - columns) / 2;

@@ -338,6 +338,14 @@ TEST_F(KeyPlayScreenTest, TheHelpShowsOverAnyScreenUntilAKey) {
   screens.key('d');
   EXPECT_EQ(screenText(), before) << "the key only closed the help";
   EXPECT_EQ(screens.game()->maze().position_j, 0);
+  // A window too small for all of it still shows every key, and how to close the help.
+  resizeterm(10, 20);
+  screens.draw();
+  screens.key('?');
+  const std::string shown = screenText();
+  resizeterm(24, 80);
+  for (const char* words : {"h", "j", "k", "l", "q: leave", "Any key closes"})
+    EXPECT_NE(shown.find(words), std::string::npos) << words << "\n" << shown;
 }
 
 TEST_F(KeyPlayScreenTest, ATooSmallWindowSaysHowLargeItMustBe) {
