@@ -1,71 +1,103 @@
 # shellcheck shell=bash
-# What scripts/serve and bench/loadgen/quick_run.sh share: scripts/serve's command line, and the
-# engine that starts a game per connection, started and stopped. Sourced after lib.sh, not run.
+# What scripts/serve and the load scripts share: scripts/serve's command line, and the engine that
+# starts a game per connection, started and stopped. Sourced after lib.sh, not run.
 
-# serve_options "$@": reads scripts/serve's options into PORT, IDLE_TIMEOUT, MAX_LINE, MAX_GAMES,
-# MAX_PER_ADDRESS, RUN_TIME, CPU_SECONDS, MEMORY_BYTES, LEVEL_DIR, FLAG_DIGEST_FILE and CHECK
-# (--check), and with --web (WEB=true, which the caller sets first, as it sets the defaults)
-# ORIGINS; --help prints the caller's serve_usage, made from the defaults before any option is
-# read, and a wrong option ends the run with status 64.
+# serve_options "$@": reads what scripts/serve needs of its command line and passes the rest on:
+# PORT, and CHECK (--check); MAX_GAMES and MAX_PER_ADDRESS, the engine's caps; with --web (WEB=true,
+# which the caller sets first, as it sets the defaults) WEB_ARGS, the gateway's own options
+# (--origin, --trusted-proxy); GAME_OPTIONS, every other word, for every game. The game's limits
+# and the contest's folder and digest are read on their way (IDLE_TIMEOUT, MAX_LINE, CPU_SECONDS,
+# MEMORY_BYTES, RUN_TIME, LEVEL_DIR, FLAG_DIGEST_FILE, and both as the games' CONTEST options), for
+# the start line, the gateway, the probe and the caller's defaults; the paths made absolute, since
+# the games run in another folder. What
+# a value may be is the programs' to say (serve_accepted_by); serve checks only what the engine
+# would not: the port and the caps of the line dialogue's. --help prints the caller's
+# serve_usage, made from the defaults before any option is read; a wrong option ends the run with
+# one line and status 64.
 # shellcheck disable=SC2034 # the settings it reads are the caller's
 serve_options() {
-  local arg
+  local arg name value
   # Before any option is read: the help shows the defaults, whatever else is given.
   for arg; do
     case $arg in -h | --help) serve_usage; exit 0 ;; esac
   done
   while [ $# -gt 0 ]; do
+    name=${1%%=*} value=
     case $1 in
+      --*=*) value=${1#*=} ;;
+      --port | --max-games | --max-per-address | --origin | --trusted-proxy | --idle-timeout | \
+        --max-line | --cpu-limit | --memory-limit | --run-time | --level-dir | --flag-digest-file)
+        [ $# -ge 2 ] || serve_wrong "$1 needs a value"
+        value=$2
+        shift ;;
+    esac
+    case $name in
       --web) ;; # read by the caller before the defaults
-      --port) [ $# -ge 2 ] || serve_wrong "--port needs a value"
-        PORT=$(serve_number --port "$2" 1 65535); shift ;;
-      --port=*) PORT=$(serve_number --port "${1#*=}" 1 65535) ;;
-      --idle-timeout) [ $# -ge 2 ] || serve_wrong "--idle-timeout needs a value"
-        IDLE_TIMEOUT=$(serve_number --idle-timeout "$2" 1 86400); shift ;;
-      --max-line) [ $# -ge 2 ] || serve_wrong "--max-line needs a value"
-        MAX_LINE=$(serve_number --max-line "$2" 1 1048576); shift ;;
-      --max-games) [ $# -ge 2 ] || serve_wrong "--max-games needs a value"
-        MAX_GAMES=$(serve_number --max-games "$2" 1 100000); shift ;;
-      --run-time) [ $# -ge 2 ] || serve_wrong "--run-time needs a value"
-        RUN_TIME=$(serve_number --run-time "$2" 1 604800); shift ;;
-      --cpu-limit) [ $# -ge 2 ] || serve_wrong "--cpu-limit needs a value"
-        CPU_SECONDS=$(serve_number --cpu-limit "$2" 1 604800); shift ;;
-      --memory-limit) [ $# -ge 2 ] || serve_wrong "--memory-limit needs a value"
-        MEMORY_BYTES=$(serve_number --memory-limit "$2" 4194304 999999999); shift ;;
-      --max-per-address) [ $# -ge 2 ] || serve_wrong "--max-per-address needs a value"
-        MAX_PER_ADDRESS=$(serve_number --max-per-address "$2" 1 100000); shift ;;
-      --origin) $WEB && [ $# -ge 2 ] || serve_wrong "--origin needs --web and a value"
-        ORIGINS+=(--origin "$2"); shift ;;
-      --level-dir) [ $# -ge 2 ] || serve_wrong "--level-dir needs a value"
-        LEVEL_DIR=$(serve_path --level-dir "$2"); shift ;;
-      --flag-digest-file) [ $# -ge 2 ] || serve_wrong "--flag-digest-file needs a value"
-        FLAG_DIGEST_FILE=$(serve_path --flag-digest-file "$2"); shift ;;
       --check) ! $WEB || serve_wrong "--check plays through the server without --web"
         CHECK=true ;;
+      --port) PORT=$value ;;
+      --max-games) MAX_GAMES=$value ;;
+      --max-per-address) MAX_PER_ADDRESS=$value ;;
+      --origin | --trusted-proxy) $WEB || serve_wrong "$name needs --web"
+        WEB_ARGS+=("$name" "$value") ;;
+      --idle-timeout) IDLE_TIMEOUT=$value ;;
+      --max-line) MAX_LINE=$value ;;
+      --cpu-limit) CPU_SECONDS=$value ;;
+      --memory-limit) MEMORY_BYTES=$value ;;
+      --run-time) RUN_TIME=$value ;;
+      --level-dir) LEVEL_DIR=$(serve_path "$value")
+        CONTEST+=(--level-dir "$LEVEL_DIR") ;;
+      --flag-digest-file) FLAG_DIGEST_FILE=$(serve_path "$value")
+        CONTEST+=(--flag-digest-file "$FLAG_DIGEST_FILE") ;;
       -h | --help) ;; # shown above
-      *) serve_wrong "unknown argument '$1'" ;;
+      *) GAME_OPTIONS+=("$1") ;;
     esac
     shift
   done
+  if ! $WEB; then
+    PORT=$(serve_number --port "$PORT" 1 65535)
+    MAX_GAMES=$(serve_number --max-games "$MAX_GAMES" 1 100000)
+    MAX_PER_ADDRESS=$(serve_number --max-per-address "$MAX_PER_ADDRESS" 1 100000)
+  fi
 }
 serve_wrong() {
   echo "serve: $1 (see scripts/serve --help)" >&2
   exit 64
 }
-# serve_path OPTION PATH: PATH made absolute, since the games run in another folder; the engine
-# splits a game's arguments at blanks, so a path may hold none.
+# serve_path PATH: PATH made absolute; an empty one is left for the game to refuse.
 serve_path() {
-  [[ -n $2 && $2 != *[[:space:]]* ]] || serve_wrong "$1 wants a path without blanks, not '$2'"
-  case $2 in
-    /*) echo "$2" ;;
-    *) echo "$PWD/$2" ;;
+  case $1 in
+    '' | /*) echo "$1" ;;
+    *) echo "$PWD/$1" ;;
   esac
 }
-# serve_number OPTION VALUE MIN MAX: VALUE, checked to be a whole number in [MIN, MAX].
+# serve_number OPTION VALUE MIN MAX: VALUE, checked to be a whole number in [MIN, MAX], without
+# leading zeros, so that the shell reads it as the engine does.
 serve_number() {
-  [[ $2 =~ ^[0-9]{1,9}$ ]] && [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] ||
+  [[ $2 =~ ^[1-9][0-9]{0,8}$ ]] && [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] ||
     serve_wrong "$1 wants a whole number from $3 to $4, not '$2'"
   echo "$2"
+}
+# serve_accepted_by PROGRAM [ARG...]: PROGRAM's own word on a command line, which it reads whole
+# before it does anything (the game's --version, the gateway's --help): a refusal, its one line
+# already said by PROGRAM, ends the run with its status 64.
+serve_accepted_by() {
+  local status=0
+  "$@" >/dev/null || status=$?
+  case $status in
+    0) ;;
+    64) exit 64 ;;
+    *) echo "serve: $1 could not check its options (status $status)" >&2; exit 1 ;;
+  esac
+}
+# serve_blanks WORD...: the engine splits a game's arguments at blanks, so a word may hold none, nor
+# be empty.
+serve_blanks() {
+  local word
+  for word; do
+    [[ -n $word && $word != *[[:space:]]* ]] ||
+      serve_wrong "the games' options may hold no blanks, nor be empty: '$word'"
+  done
 }
 
 # The one line a player gets when the server cannot take another game, and the connection ends.

@@ -6,7 +6,8 @@
 # from the running processes (/proc/PID/cmdline and /proc/PID/limits): a served game's, and with
 # --web the gateway's and those of a game it starts. Then the first screen of the game as systemd's
 # socket units start it (systemd-socket-activate --inetd --accept, as Accept=yes does: no systemd
-# runs as the init here). Exit status 0 when all passed; each failure says what failed on standard
+# runs as the init here). And a wrong option of each program refused by that program, in one line
+# and status 64, before anything listens. Exit status 0 when all passed; each failure says what failed on standard
 # error.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,11 +80,51 @@ exec 3<&-
 stop_serve
 [ "$failed" -ne 0 ] || echo "scripts/serve: the caps told, the first screen whole, the game's limits as given"
 
+# An option of the game's that scripts/serve has no word of its own for reaches every game as given.
+start_serve --proof-of-work 2
+exec 3<>/dev/tcp/127.0.0.1/"$port"
+read -r -t 10 first <&3 || first=
+[ "$first" = "== proof-of-work: enabled ==" ] || fail "a game given --proof-of-work 2 began with '$first'"
+game=$(engine_games "$(pgrep -P "$serve" -x xinetd)" | head -n 1)
+[ "$(arguments "$game" | tail -n 2 | paste -sd' ')" = "--proof-of-work 2" ] ||
+  fail "a served game's command line ends in $(arguments "$game" | tail -n 2 | paste -sd' ')"
+exec 3<&-
+stop_serve
+
+# refused WHO ARGS...: scripts/serve ARGS ends with status 64 and WHO's one line ("serve",
+# "trapwalk" or "trapwalk-web") as its last, and never says it serves.
+refused() {
+  local who=$1 status=0 last
+  shift
+  "$ROOT/scripts/serve" --port $((20000 + RANDOM % 30000)) "$@" >"$work/refused.log" 2>&1 || status=$?
+  last=$(tail -n 1 "$work/refused.log")
+  [ "$status" -eq 64 ] && [[ $last == "$who: "* ]] && ! grep -Eq '^trapwalk( on|-web: serving)' "$work/refused.log" ||
+    fail "scripts/serve $*: status $status, last line '$last', not $who's refusal with 64"
+}
+refused trapwalk --idle-timeout x
+refused trapwalk --cpu-limit 0
+refused trapwalk --memory-limit 4096
+refused trapwalk --no-such-option
+refused trapwalk --proof-of-work 1000001
+refused trapwalk --level-dir ""
+refused serve --max-games 0
+refused serve --port 65536
+refused serve --flag-digest-file "a b"
+refused serve --idle-timeout
+refused trapwalk --web --run-time 0
+refused trapwalk --web --no-such-option
+refused trapwalk-web --web --max-games 0
+refused trapwalk-web --web --port 0
+refused trapwalk-web --web --origin a/b
+refused trapwalk-web --web --trusted-proxy 300.1.1.1
+[ "$failed" -ne 0 ] || echo "scripts/serve: the game's own options passed on, each wrong one refused by its program"
+
 # The gateway: its own options and the game it starts for each page.
 start_serve --web --max-games 7 --max-per-address 3 --idle-timeout 27 --cpu-limit 31 \
-  --memory-limit 50000000 --run-time 41 --origin play.example:8443
+  --memory-limit 50000000 --run-time 41 --origin play.example:8443 --trusted-proxy 127.0.0.2
 same_lines "the gateway's command line" "$(printf '%s\n' ./web/gateway/trapwalk-web --port "$port" \
-  --page "$ROOT/web" --max-games 7 --max-per-address 3 --origin play.example:8443 --idle-timeout 27 \
+  --page "$ROOT/web" --max-games 7 --max-per-address 3 --origin play.example:8443 \
+  --trusted-proxy 127.0.0.2 --idle-timeout 27 \
   --run-time 101 -- ./trapwalk --keys --idle-timeout 27 --max-line 4096 --cpu-limit 31 \
   --memory-limit 50000000 --run-time 41 --sandbox --log-games)" "$(arguments "$serve")"
 read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$serve/limits")
