@@ -9,11 +9,10 @@
 # and the contest's folder and digest are read on their way (IDLE_TIMEOUT, MAX_LINE, CPU_SECONDS,
 # MEMORY_BYTES, RUN_TIME, LEVEL_DIR, FLAG_DIGEST_FILE, and both as the games' CONTEST options), for
 # the start line, the gateway, the probe and the caller's defaults; the paths made absolute, since
-# the games run in another folder. What
-# a value may be is the programs' to say (serve_accepted_by); serve checks only what the engine
-# would not: the port and the caps of the line dialogue's. --help prints the caller's
-# serve_usage, made from the defaults before any option is read; a wrong option ends the run with
-# one line and status 64.
+# the games run in another folder. What a value may be is the programs' to say
+# (serve_accepted_by); serve checks only what the engine would not: the port and the caps of the
+# line dialogue's. --help prints the caller's serve_usage, made from the defaults before any
+# option is read; a wrong option ends the run with one line and status 64.
 # shellcheck disable=SC2034 # the settings it reads are the caller's
 serve_options() {
   local arg name value
