@@ -246,7 +246,9 @@ Result<CommandLine> parseCommandLine(std::span<char* const> argv) {
     if (code == '?' || code == ':') return refusal(code, argv);
     if (const auto taken = take(code, out); !taken) return Failure{taken.why()};
   }
-  if (out.action != Action::Play) return out;
+  // --version answers only for a line that would start a game: a host's script asks it so, before
+  // it serves with that line.
+  if (out.action != Action::Play && out.action != Action::Version) return out;
   const std::vector<std::string> rest(argv.begin() + optind, argv.end());
   if (rest.size() > 1) return Failure{"unexpected argument '" + rest[1] + "'"};
   if (!rest.empty()) out.options.level = rest[0];

@@ -164,6 +164,11 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--proof-of-work", "1000001"},
        "--proof-of-work must be a whole number from 1 to 1000000, not '1000001'"},
       {{"-k", "--proof-of-work", "1"}, "--proof-of-work is for the line dialogue, not --keys"},
+      // A host asks --version whether a line would start a game.
+      {{"-k", "--proof-of-work", "1", "--version"},
+       "--proof-of-work is for the line dialogue, not --keys"},
+      {{"--version", "--seed", "1"}, "--seed needs --random"},
+      {{"-V", "a.lvl", "b.lvl"}, "unexpected argument 'b.lvl'"},
       {{"--keys=yes"}, "unknown option '--keys'"},
       {{"--log-games=yes"}, "unknown option '--log-games'"},
       {{"--level-dir", ""}, "--level-dir must name a folder"},

@@ -113,6 +113,7 @@ refused serve --flag-digest-file "a b"
 refused serve --idle-timeout
 refused trapwalk --web --run-time 0
 refused trapwalk --web --no-such-option
+refused trapwalk --web --proof-of-work 5
 refused trapwalk-web --web --max-games 0
 refused trapwalk-web --web --port 0
 refused trapwalk-web --web --origin a/b
