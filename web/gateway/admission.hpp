@@ -16,9 +16,9 @@ inline constexpr int kSpareConnections = 16;
 // own, the listening socket.
 inline constexpr long kFixedDescriptors = 64;
 // What a game holds: its socket, its terminal, a handle on its process and the pipe of its
-// standard error (while it starts, the terminal's other end in place of the handle, and both of
-// the pipe's).
-inline constexpr long kDescriptorsPerGame = 5;
+// standard error. While it starts, the other ends of the terminal and the pipe stand in for the
+// handle: one more, for the few games that start at once, which kFixedDescriptors has room for.
+inline constexpr long kDescriptorsPerGame = 4;
 
 // The connections a gateway allowed open_files descriptors may hold, with room for every one of
 // them to become a game: past that, a game's start or an accept would fail for want of one.
