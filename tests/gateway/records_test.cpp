@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "level_file.hpp"
+#include "refusal_log.hpp"
 #include "running_gateway.hpp"
 #include "solver.hpp"
 
@@ -94,8 +95,8 @@ TEST(GatewayRecords, AFloodOfRefusalsLogsABoundedNumberOfLines) {
   }
   EXPECT_EQ(lines + left_out, kFlood) << gateway.log();
   EXPECT_GT(summaries, 0) << "a flood in well under a second leaves some out";
-  // Each second holds at most 20 lines and, if it left some out, the one line that says so.
-  EXPECT_LE(lines, 20 * (summaries + 1)) << gateway.log();
+  // Each second holds its share of lines and, if it left some out, the one line that says so.
+  EXPECT_LE(lines, kRefusalLinesPerSecond * (summaries + 1)) << gateway.log();
 }
 
 std::string winningArrows() {
@@ -117,7 +118,8 @@ struct Win {
 };
 
 TEST(GatewayRecords, AWonGamesRecordNamesItsPlayerAndTheGatewaysLineItsOutcome) {
-  const std::vector<std::string> game{TRAPWALK_BIN, "--keys", "--log-games"};
+  // As every hosting path starts it.
+  const std::vector<std::string> game{TRAPWALK_BIN, "--keys", "--sandbox", "--log-games"};
   const Win cases[] = {
       {"straight from the player",
        {.game = game},
