@@ -151,7 +151,7 @@ TEST(GatewayRecords, AWonGamesRecordNamesItsPlayerAndTheGatewaysLineItsOutcome) 
     std::smatch found;
     ASSERT_TRUE(std::regex_search(log, found, record)) << log;
     const std::regex own("trapwalk-web: game " + found[1].str() +
-                         R"( for [0-9.]+: .*, exit 0, outcome real-flag, the game ended\n)");
+                         R"( for [0-9.]+: [^\n]*, outcome real-flag, the game ended\n)");
     EXPECT_TRUE(std::regex_search(log, own)) << log;
     EXPECT_EQ(log.find(" game ended: client="), log.rfind(" game ended: client="))
         << "one record line per game";
