@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "diag_log.hpp"
+#include "ending_names.hpp"
 
 namespace {
 
@@ -28,42 +29,12 @@ std::string nameOf(const std::string& file) {
 
 }  // namespace
 
+// A word for every ending, the last one's included.
+static_assert(ENDING_NAMES.size() == static_cast<std::size_t>(Ending::NoProofOfWork) + 1);
+
 std::string_view endingName(Ending ending) {
-  switch (ending) {
-    case Ending::Unknown:
-      return "unknown";
-    case Ending::Bomb:
-      return "bomb";
-    case Ending::FakeFlag:
-      return "fake-flag";
-    case Ending::RealFlag:
-      return "real-flag";
-    case Ending::InputEnded:
-      return "input-ended";
-    case Ending::InputFailed:
-      return "input-failed";
-    case Ending::Idle:
-      return "idle";
-    case Ending::TimeUp:
-      return "time-up";
-    case Ending::Stopped:
-      return "stopped";
-    case Ending::OutputStalled:
-      return "output-stalled";
-    case Ending::OutputFailed:
-      return "output-failed";
-    case Ending::RefusedLevel:
-      return "refused-level";
-    case Ending::Declined:
-      return "declined";
-    case Ending::Left:
-      return "left";
-    case Ending::OutOfMemory:
-      return "out-of-memory";
-    case Ending::NoProofOfWork:
-      return "no-proof-of-work";
-  }
-  return "unknown";
+  const auto index = static_cast<std::size_t>(ending);
+  return index < ENDING_NAMES.size() ? ENDING_NAMES[index] : ENDING_NAMES.front();
 }
 
 void GameRecord::started(const GameStart& start) {

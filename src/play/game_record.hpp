@@ -12,7 +12,7 @@
 #include "game.hpp"
 #include "games.hpp"
 
-// How a run ended, as its record names it.
+// How a run ended, as its record names it (ending_names.hpp holds the words, in this order).
 enum class Ending : std::uint8_t {
   Unknown,        // nothing said how (a run cut short by a crash says nothing at all)
   Bomb,           // the game ended on a bomb

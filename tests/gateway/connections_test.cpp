@@ -10,9 +10,11 @@
 
 namespace {
 
-// With 256 descriptors, (256 - 64) / 3 connections in all, one address at most half of them.
-constexpr long kOpenFiles = 256;
-constexpr int kConnections = static_cast<int>((kOpenFiles - kFixedDescriptors) / 3);
+// With 512 descriptors, (512 - 64) / 4 connections in all, one address at most half of them:
+// more than an address's default share.
+constexpr long kOpenFiles = 512;
+constexpr int kConnections =
+    static_cast<int>((kOpenFiles - kFixedDescriptors) / kDescriptorsPerGame);
 
 // Opens n bare connections from address; waits until the gateway has closed all it will not
 // keep, and returns them.

@@ -28,7 +28,7 @@ void expectGameLine(RunningGateway& gateway, const std::string& status, const st
   const std::regex line(
       R"(trapwalk-web: game \d+ for 127\.0\.0\.1: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ )"
       R"(to \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ, \d+\.\d s, )" +
-      status + ", " + how + "\n");
+      status + ", no record, " + how + "\n");
   EXPECT_TRUE(std::regex_search(gateway.log(), line)) << gateway.log();
 }
 
@@ -194,8 +194,9 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          GameSocket second(g);
          const Closing seen = second.closing();
          EXPECT_EQ(g.stop(), 0);
-         EXPECT_NE(g.log().find("refused in the last"), std::string::npos) << g.log();
-         EXPECT_NE(g.log().find(": 1 games from one address\n"), std::string::npos) << g.log();
+         EXPECT_NE(g.log().find("trapwalk-web: refused 127.0.0.1: games from one address\n"),
+                   std::string::npos)
+             << g.log();
          return seen;
        },
        {1013, "too many games from your address (1); end one first"},
@@ -209,7 +210,9 @@ TEST(Ending, EachWayGivesItsClosingCodeAndLogLine) {
          GameSocket second(g, {.from = "127.0.0.2"});
          const Closing seen = second.closing();
          EXPECT_EQ(g.stop(), 0);
-         EXPECT_NE(g.log().find(": 1 server full\n"), std::string::npos) << g.log();
+         EXPECT_NE(g.log().find("trapwalk-web: refused 127.0.0.2: server full\n"),
+                   std::string::npos)
+             << g.log();
          return seen;
        },
        {1013, "the server is full (1 games); try again later"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "admission.hpp"
@@ -11,8 +13,19 @@
 
 namespace {
 
+// Each refusal an admission reports, as "ADDRESS: LIMIT".
+struct Refusals {
+  std::vector<std::string> seen;
+  Admission::Refused sink() {
+    return [this](const std::string& address, std::string_view limit) {
+      seen.push_back(address + ": " + std::string(limit));
+    };
+  }
+};
+
 TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
-  Admission admission({3, 2, 100});
+  Refusals refusals;
+  Admission admission({3, 2, 100}, refusals.sink());
   std::vector<Counted> games;
   const auto take = [&](const char* address) -> std::string {
     auto game = admission.admit(address);
@@ -29,14 +42,16 @@ TEST(Admission, GamesPerAddressThenPerServerAndFreedAgain) {
   games.erase(games.begin());
   EXPECT_EQ(take("10.0.0.3"), "");
   EXPECT_EQ(take("10.0.0.1"), "the server is full (3 games); try again later");
-  EXPECT_EQ(admission.takeRefusals(), "1 games from one address, 2 server full");
-  EXPECT_EQ(admission.takeRefusals(), "");
+  EXPECT_EQ(refusals.seen,
+            (std::vector<std::string>{"10.0.0.1: games from one address", "10.0.0.3: server full",
+                                      "10.0.0.1: server full"}));
   games.clear();
   EXPECT_EQ(admission.games(), 0);
 }
 
 TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGamesAndCountWhileHeld) {
-  Admission admission({100, 2, 1000});
+  Refusals refusals;
+  Admission admission({100, 2, 1000}, refusals.sink());
   std::vector<Counted> held;
   for (int k = 0; k < 2 + kSpareConnections; ++k) {
     auto count = admission.connect("10.0.0.1");
@@ -52,11 +67,12 @@ TEST(Admission, ConnectionsPerAddressHaveRoomBeyondTheGamesAndCountWhileHeld) {
   EXPECT_TRUE(admission.connect("10.0.0.1"));
   held.clear();
   EXPECT_EQ(admission.connections(), 0);
-  EXPECT_EQ(admission.takeRefusals(), "1 connections from one address");
+  EXPECT_EQ(refusals.seen, std::vector<std::string>{"10.0.0.1: connections from one address"});
 }
 
 TEST(Admission, OneAddressHoldsAtMostHalfOfAllConnections) {
-  Admission admission({100, 1000, 10});
+  Refusals refusals;
+  Admission admission({100, 1000, 10}, refusals.sink());
   std::vector<Counted> held;
   for (const char* address : {"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1",
                               "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.2", "10.0.0.3"}) {
@@ -67,7 +83,7 @@ TEST(Admission, OneAddressHoldsAtMostHalfOfAllConnections) {
   EXPECT_EQ(admission.connect("10.0.0.4").why(), "connections in all");
   held.erase(held.begin());
   EXPECT_TRUE(admission.connect("10.0.0.4"));
-  EXPECT_EQ(admission.takeRefusals(), "1 connections in all");
+  EXPECT_EQ(refusals.seen, std::vector<std::string>{"10.0.0.4: connections in all"});
   Admission from_one({100, 1000, 10});
   std::vector<Counted> one;
   for (int k = 0; k < 5; ++k) one.push_back(std::move(*from_one.connect("10.0.0.1")));

@@ -204,7 +204,7 @@ describe('the limits', () => {
       assert.deepEqual(await h.gamesLeftAfter(timed, 10000), []);
     });
 
-    it('a game holds its terminal and the log, and none of the gateway\'s sockets', LIMIT, async () => {
+    it('a game holds its terminal and a pipe of its own to the log, and none of the gateway\'s sockets', LIMIT, async () => {
       // A few pages at once, so that the gateway holds sockets and terminals of other players.
       const players = [new h.Player(server), new h.Player(server)];
       for (const player of players) await player.opened.then(() => player.waitFor('> (y/N)'));
@@ -212,11 +212,17 @@ describe('the limits', () => {
         .map((fd) => [fd, fs.readlinkSync(`/proc/${pid}/fd/${fd}`)]));
       const gateway = openIn(server.pid);
       const gatewayHolds = new Set(Object.values(gateway));
+      const pipes = new Set();
       for (const game of h.gamesOf(server)) {
         const { 0: input, 1: output, 2: errors, ...rest } = openIn(game.pid);
         assert.match(input, /^\/dev\/pts\/\d+$/);
         assert.equal(output, input);
-        assert.equal(errors, gateway[2]);
+        // Its standard error is a pipe the gateway reads into its log, not the log itself.
+        assert.match(errors, /^pipe:\[\d+\]$/);
+        assert.notEqual(errors, gateway[2]);
+        assert.ok(gatewayHolds.has(errors), 'the gateway reads it');
+        assert.ok(!pipes.has(errors), 'each game has a pipe of its own');
+        pipes.add(errors);
         // What else it holds is its own.
         for (const target of Object.values(rest)) assert.ok(!gatewayHolds.has(target), `the game holds ${target}`);
         // It leads a session of its own, whose controlling terminal that is.
@@ -280,12 +286,21 @@ describe('the log', () => {
     await h.sleep(300);
     const lines = server.log().trimEnd().split('\n');
     assert.ok(!server.log().includes('xxxxxxxxxx'));
-    for (const line of lines) assert.ok(line.length < 200, line);
-    const games = lines.filter((line) => line.startsWith('trapwalk-web: game '));
+    // A game's own lines come behind the gateway's "game PID: ", its record within 200 bytes.
+    const relayed = /^trapwalk-web: game \d+: /;
+    for (const line of lines) {
+      assert.ok(line.replace(relayed, '').length < 200, line);
+    }
+    const games = lines.filter((line) => line.startsWith('trapwalk-web: game ') && !relayed.test(line));
     assert.ok(games.length > 0);
     for (const line of games) {
-      assert.match(line, /^trapwalk-web: game \d+ for [0-9.]+: \S+Z to \S+Z, \d+\.\d s, (exit \d+|signal \w+), [a-z0-9 ,]+$/);
+      assert.match(line, /^trapwalk-web: game \d+ for [0-9.]+: \S+Z to \S+Z, \d+\.\d s, (exit \d+|signal \w+), (outcome [a-z-]+|no record), [a-z0-9 ,]+$/);
     }
+    // This game's record names its player, and the gateway's line for it the same outcome.
+    const record = lines.find((line) => / game ended: client=127\.0\.0\.1 port=\d+ game=none outcome=declined /.test(line));
+    assert.ok(record, 'the record of the game declined');
+    const pid = record.match(relayed)[0].split(' ')[2].replace(':', '');
+    assert.ok(games.some((line) => line.startsWith(`trapwalk-web: game ${pid} for `) && line.includes(', outcome declined, ')));
   });
 });
 

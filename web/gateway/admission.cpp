@@ -49,10 +49,15 @@ void Counted::giveBack() {
   admission_ = nullptr;
 }
 
-Admission::Admission(AdmissionLimits limits)
+Admission::Admission(AdmissionLimits limits, Refused refused)
     : limits_(limits),
       connections_per_address_(
-          std::min(limits.max_per_address + kSpareConnections, limits.max_connections / 2)) {}
+          std::min(limits.max_per_address + kSpareConnections, limits.max_connections / 2)),
+      refused_(std::move(refused)) {}
+
+void Admission::refuse(const std::string& address, std::string_view limit) const {
+  if (refused_) refused_(address, limit);
+}
 
 Result<Counted> Admission::connect(const std::string& address, bool proxy) {
   const char* refusal = nullptr;
@@ -61,7 +66,7 @@ Result<Counted> Admission::connect(const std::string& address, bool proxy) {
   else if (!proxy && countOf(connections_of_, address) >= connections_per_address_)
     refusal = "connections from one address";
   if (refusal != nullptr) {
-    ++refused_[refusal];
+    refuse(address, refusal);
     return Failure{refusal};
   }
   ++connections_;
@@ -81,12 +86,12 @@ void Admission::disconnectProxy(const std::string&) {
 
 Result<Counted> Admission::admit(const std::string& address) {
   if (games_ >= limits_.max_games) {
-    ++refused_["server full"];
+    refuse(address, "server full");
     return Failure{"the server is full (" + std::to_string(limits_.max_games) +
                    " games); try again later"};
   }
   if (countOf(games_of_, address) >= limits_.max_per_address) {
-    ++refused_["games from one address"];
+    refuse(address, "games from one address");
     return Failure{"too many games from your address (" + std::to_string(limits_.max_per_address) +
                    "); end one first"};
   }
@@ -98,14 +103,4 @@ Result<Counted> Admission::admit(const std::string& address) {
 void Admission::release(const std::string& address) {
   --games_;
   drop(games_of_, address);
-}
-
-std::string Admission::takeRefusals() {
-  std::string counts;
-  for (const auto& [why, n] : refused_) {
-    if (!counts.empty()) counts += ", ";
-    counts += std::to_string(n) + " " + why;
-  }
-  refused_.clear();
-  return counts;
 }

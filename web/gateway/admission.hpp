@@ -2,8 +2,9 @@
 // whole gateway, and a refusal, for the player to read, past the limits.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "result.hpp"
@@ -14,9 +15,10 @@ inline constexpr int kSpareConnections = 16;
 // Descriptors the gateway holds whatever its connections: its standard streams, the event loops'
 // own, the listening socket.
 inline constexpr long kFixedDescriptors = 64;
-// What a game holds: its socket, its terminal and a handle on its process (while it starts, the
-// terminal's other end in place of the handle).
-inline constexpr long kDescriptorsPerGame = 3;
+// What a game holds: its socket, its terminal, a handle on its process and the pipe of its
+// standard error. While it starts, the other ends of the terminal and the pipe stand in for the
+// handle: one more, for the few games that start at once, which kFixedDescriptors has room for.
+inline constexpr long kDescriptorsPerGame = 4;
 
 // The connections a gateway allowed open_files descriptors may hold, with room for every one of
 // them to become a game: past that, a game's start or an accept would fail for want of one.
@@ -56,7 +58,10 @@ struct AdmissionLimits {
 
 class Admission {
  public:
-  explicit Admission(AdmissionLimits limits);
+  // Told of every refusal: the address refused, and which limit it met ("server full").
+  using Refused = std::function<void(const std::string& address, std::string_view limit)>;
+
+  explicit Admission(AdmissionLimits limits, Refused refused = {});
 
   // Counts a new connection from address while the count lives; or, past a limit, says which. A
   // trusted proxy's connections (proxy) are many players': they count among the connections in
@@ -68,13 +73,12 @@ class Admission {
 
   int games() const { return games_; }
   int connections() const { return connections_; }
-  // The refusals since the last call, summed up for the log ("2 server full"); empty when none.
-  std::string takeRefusals();
 
  private:
   void disconnect(const std::string& address);
   void disconnectProxy(const std::string& address);
   void release(const std::string& address);
+  void refuse(const std::string& address, std::string_view limit) const;
 
   AdmissionLimits limits_;
   int connections_per_address_;
@@ -82,5 +86,5 @@ class Admission {
   int connections_ = 0;
   std::unordered_map<std::string, int> games_of_;
   std::unordered_map<std::string, int> connections_of_;
-  std::map<std::string, int> refused_;
+  Refused refused_;
 };

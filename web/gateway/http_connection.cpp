@@ -44,7 +44,8 @@ std::vector<std::string_view> forwardedFor(const http::request<http::empty_body>
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(Server& server, beast::tcp_stream stream, asio::ip::address peer, Counted count)
+  HttpConnection(Server& server, beast::tcp_stream stream, asio::ip::tcp::endpoint peer,
+                 Counted count)
       : server_(server), stream_(std::move(stream)), peer_(peer), count_(std::move(count)) {}
 
   void read() {
@@ -58,18 +59,29 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
  private:
   void onRequest(error_code error) {
-    if (error) return;  // closed, too slow or not HTTP: the connection goes
+    // Closed, too slow or not HTTP: the connection goes, and what was not HTTP is told.
+    if (error) return refuseMalformed(error);
     if (server_.stopping()) return;
     auto& request = parser_->get();
     const Response* answer = server_.page().answer(describeRequest(request));
+    const auto player =
+        clientAddress(peer_.address(), forwardedFor(request), server_.settings().trusted_proxies);
     if (answer == nullptr) {
-      const auto player =
-          clientAddress(peer_, forwardedFor(request), server_.settings().trusted_proxies);
+      // A port of the player's own only where the connection is theirs, not a proxy's.
+      const bool direct = !server_.settings().trusted_proxies.contains(peer_.address());
+      const std::string port = direct ? std::to_string(peer_.port()) : "";
       auto session = std::make_shared<Session>(server_, std::move(stream_), std::move(count_),
-                                               player.to_string());
+                                               Player{player.to_string(), port});
       return session->start(parser_->release());
     }
+    if (!answer->refusal.empty()) server_.refused(player.to_string(), answer->refusal);
     respond(*answer, request.version(), request.keep_alive());
+  }
+
+  void refuseMalformed(error_code error) {
+    if (error.category() != http::make_error_code(http::error::end_of_stream).category()) return;
+    if (error == http::error::end_of_stream) return;  // closed between requests
+    server_.refused(peer_.address().to_string(), "bad request: " + error.message());
   }
 
   void respond(const Response& answer, unsigned version, bool keep_alive) {
@@ -85,7 +97,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   Server& server_;
   beast::tcp_stream stream_;
-  asio::ip::address peer_;
+  asio::ip::tcp::endpoint peer_;
   Counted count_;
   beast::flat_buffer buffer_{kMaxHeader};
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -118,7 +130,7 @@ void answerConnection(Server& server, asio::ip::tcp::socket socket) {
   if (!count) return;
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), error);
   socket.set_option(asio::ip::tcp::no_delay(true), error);
-  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), peer.address(),
+  std::make_shared<HttpConnection>(server, beast::tcp_stream(std::move(socket)), peer,
                                    std::move(*count))
       ->read();
 }

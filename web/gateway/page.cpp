@@ -67,12 +67,17 @@ Result<Page> Page::load(const std::string& folder, std::set<std::string> hosts) 
     page.files_.emplace(file.path, Response{200, withSecurity(file.type, file.cache), *body});
   }
   page.wrong_headers_ = plain(400, "One Host and at most one Origin, please.");
+  page.wrong_headers_.refusal = "bad request: not one Host and at most one Origin";
   page.foreign_host_ = plain(403, "This server does not answer for that host.");
+  page.foreign_host_.refusal = "foreign host";
   page.foreign_origin_ = plain(403, "Games are only for this server's own page.");
+  page.foreign_origin_.refusal = "foreign origin";
   page.not_found_ = plain(404, "Not found.");
   page.not_get_ = plain(405, "Only GET is served.");
+  page.not_get_.refusal = "bad request: not GET";
   page.not_get_.headers.emplace_back("Allow", "GET");
   page.not_upgrade_ = plain(426, "This address is for the game's WebSocket.");
+  page.not_upgrade_.refusal = "bad request: not a WebSocket handshake";
   page.not_upgrade_.headers.emplace_back("Upgrade", "websocket");
   return page;
 }

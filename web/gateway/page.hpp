@@ -24,6 +24,9 @@ struct Response {
   unsigned status;
   Headers headers;
   std::string body;
+  // For a request turned away, why, as the log names it; empty for the page's files and a 404,
+  // which a browser asks for in passing.
+  std::string_view refusal{};
 };
 
 // What the gateway needs of a request to answer it.

@@ -14,10 +14,14 @@
 #include <boost/asio/post.hpp>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace asio = boost::asio;
 
 namespace {
+
+// How long the pipe of a game that has ended is read on before it is given up.
+constexpr std::chrono::seconds kOutputGrace{1};
 
 void setSize(int fd, TerminalSize size) {
   winsize ws{};
@@ -30,12 +34,17 @@ std::string failed(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
-// A terminal's master and slave, the slave opened by name as the child will open it. The slave
-// stays open here until the child has opened it, so that the terminal never sees its last user go.
+// A terminal's master and slave, the slave opened by name as the child will open it, and the
+// pipe that is to be the child's standard error. The slave stays open here until the child has
+// opened it, so that the terminal never sees its last user go; so does the pipe's end, which the
+// child opens by name too, since the thread that starts it has a table of descriptors of its own
+// (spawner.hpp) that holds neither.
 struct Terminal {
   int master = -1;
   int slave = -1;
+  int output[2] = {-1, -1};  // read, write
   std::string name;
+  std::string output_name;
   std::string why;
 
   explicit Terminal(TerminalSize size) {
@@ -49,23 +58,42 @@ struct Terminal {
     name = path.data();
     setSize(master, size);
     slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) why = failed(name.c_str(), errno);
+    if (slave < 0) {
+      why = failed(name.c_str(), errno);
+      return;
+    }
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      why = failed("no pipe", errno);
+      return;
+    }
+    output_name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(output[1]);
+  }
+  // What only the child needed, once it has started (or failed to).
+  void closeChildsEnds() {
+    for (int* fd : {&slave, &output[1]}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
   void closeAll() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-    master = slave = -1;
+    closeChildsEnds();
+    for (int* fd : {&master, &output[0]}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 };
 
 // Starts the game on the terminal named; its process id, or why not. The child leads a session
 // of its own (POSIX_SPAWN_SETSID), so the terminal, opened after that, becomes its controlling
-// terminal; it keeps standard error (the log) and nothing else of its parent's; every signal is
-// as a fresh program has it.
-Result<pid_t> spawnOn(const Launch& launch, const std::string& terminal) {
+// terminal; its standard error is the pipe named `output`, and it keeps nothing of its parent's;
+// every signal is as a fresh program has it.
+Result<pid_t> spawnOn(const Launch& launch, const std::string& terminal,
+                      const std::string& output) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
   ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
   ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -89,32 +117,37 @@ Result<pid_t> spawnOn(const Launch& launch, const std::string& terminal) {
 }  // namespace
 
 Launch::Launch(std::vector<std::string> command, std::vector<std::string> environment)
-    : strings_(std::move(command)) {
-  const std::size_t arguments = strings_.size();
+    : strings_(std::move(command)), arguments_(strings_.size()) {
   strings_.insert(strings_.end(), environment.begin(), environment.end());
   for (std::size_t k = 0; k < strings_.size(); ++k)
-    (k < arguments ? argv_ : envp_).push_back(strings_[k].c_str());
+    (k < arguments_ ? argv_ : envp_).push_back(strings_[k].c_str());
   argv_.push_back(nullptr);
   envp_.push_back(nullptr);
 }
 
-void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch, TerminalSize size,
-                    Started started) {
+Launch Launch::with(const std::vector<std::string>& more) const {
+  const auto split = strings_.begin() + static_cast<std::ptrdiff_t>(arguments_);
+  std::vector<std::string> environment(split, strings_.end());
+  environment.insert(environment.end(), more.begin(), more.end());
+  return Launch({strings_.begin(), split}, std::move(environment));
+}
+
+void PtyGame::start(asio::io_context& io, Spawner& spawner, std::shared_ptr<const Launch> launch,
+                    TerminalSize size, Started started) {
   auto terminal = std::make_shared<Terminal>(size);
   if (!terminal->why.empty()) {
     terminal->closeAll();
     asio::post(io, [started, why = terminal->why] { started(Failure{why}); });
     return;
   }
-  spawner.post([&io, terminal, &launch, started = std::move(started)] {
-    auto pid = spawnOn(launch, terminal->name);
+  spawner.post([&io, terminal, launch = std::move(launch), started = std::move(started)] {
+    auto pid = spawnOn(*launch, terminal->name, terminal->output_name);
     // The game holds its terminal now (posix_spawn returns once the child runs the game): its
     // node is made inaccessible, so that no other process of the same user, another player's
     // game, may open it by name.
     if (pid) ::chmod(terminal->name.c_str(), 0);
     asio::post(io, [&io, terminal, started, pid = std::move(pid)] {
-      ::close(terminal->slave);
-      terminal->slave = -1;
+      terminal->closeChildsEnds();
       if (!pid) {
         terminal->closeAll();
         return started(Failure{pid.why()});
@@ -129,13 +162,17 @@ void PtyGame::start(asio::io_context& io, Spawner& spawner, const Launch& launch
         terminal->closeAll();
         return started(Failure{why});
       }
-      started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd));
+      started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd, terminal->output[0]));
     });
   });
 }
 
-PtyGame::PtyGame(asio::io_context& io, pid_t pid, int master, int pidfd)
-    : pid_(pid), master_(io, master), pidfd_(io, pidfd) {}
+PtyGame::PtyGame(asio::io_context& io, pid_t pid, int master, int pidfd, int output)
+    : pid_(pid),
+      master_(io, master),
+      pidfd_(io, pidfd),
+      output_(io, output),
+      output_deadline_(io) {}
 
 PtyGame::~PtyGame() {
   // Never left behind, whatever happened to its player.
@@ -145,19 +182,57 @@ PtyGame::~PtyGame() {
   }
 }
 
-void PtyGame::onEnd(std::function<void()> ended) {
-  pidfd_.async_wait(asio::posix::descriptor_base::wait_read,
-                    [this, ended = std::move(ended)](boost::system::error_code error) mutable {
-                      if (error == asio::error::operation_aborted) return;
-                      // Never blocks the gateway: under load, a wait sometimes ends while the
-                      // game still runs, and then waits again.
-                      int raw = 0;
-                      if (::waitpid(pid_, &raw, WNOHANG) != pid_) return onEnd(std::move(ended));
-                      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-                      boost::system::error_code ignored;
-                      pidfd_.close(ignored);
-                      ended();
-                    });
+void PtyGame::watch(std::function<void(const std::string&)> relay, std::function<void()> ended) {
+  relay_ = std::move(relay);
+  ended_ = std::move(ended);
+  waitForEnd();
+  readOutput();
+}
+
+void PtyGame::waitForEnd() {
+  pidfd_.async_wait(asio::posix::descriptor_base::wait_read, [this](boost::system::error_code e) {
+    if (e == asio::error::operation_aborted) return;
+    // Never blocks the gateway: under load, a wait sometimes ends while the game still runs, and
+    // then waits again.
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) != pid_) return waitForEnd();
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+    boost::system::error_code ignored;
+    pidfd_.close(ignored);
+    // What the game wrote before it ended is in the pipe already; only a process it left behind
+    // could hold the pipe open past that.
+    if (output_.is_open()) {
+      output_deadline_.expires_after(kOutputGrace);
+      output_deadline_.async_wait([this](boost::system::error_code e) {
+        if (!e) endOutput();
+      });
+    }
+    endIfDone();
+  });
+}
+
+void PtyGame::readOutput() {
+  output_.async_read_some(asio::buffer(output_buffer_),
+                          [this](boost::system::error_code e, std::size_t n) {
+                            if (e == asio::error::operation_aborted) return;
+                            for (const std::string& line : lines_.take({output_buffer_.data(), n}))
+                              relay_(line);
+                            if (e) return endOutput();  // its end: every writer has gone
+                            readOutput();
+                          });
+}
+
+void PtyGame::endOutput() {
+  if (!output_.is_open()) return;
+  for (const std::string& line : lines_.finish()) relay_(line);
+  boost::system::error_code ignored;
+  output_.close(ignored);
+  output_deadline_.cancel();
+  endIfDone();
+}
+
+void PtyGame::endIfDone() {
+  if (status_ && !output_.is_open() && ended_) std::exchange(ended_, nullptr)();
 }
 
 void PtyGame::resize(TerminalSize size) {

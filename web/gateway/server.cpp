@@ -21,8 +21,6 @@ namespace {
 // How long a stop waits for the games to end as a closed terminal window ends them, before it
 // kills the rest: the sockets' closing handshakes and the games' grace period.
 constexpr std::chrono::seconds kStopTime{10};
-// How often refusals are summed up in the log, at most.
-constexpr std::chrono::seconds kRefusalLogEvery{60};
 // How long a failed accept waits before the next.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
@@ -45,7 +43,8 @@ Server::Server(Settings settings, Page page, Launch launch, const Listener& list
       page_(std::move(page)),
       launch_(std::move(launch)),
       limits_(limitsWithin(settings_)),
-      admission_(limits_),
+      admission_(limits_, [this](const std::string& address,
+                                 std::string_view limit) { refused(address, limit); }),
       where_(listener.host + ":" + std::to_string(listener.port)),
       spawner_(io_, 2, listener.fd) {
   error_code ignored;
@@ -75,9 +74,7 @@ int Server::serve() {
   signals_.async_wait([this](error_code e, int) {
     if (!e) onStop();
   });
-  last_refusal_log_ = std::chrono::steady_clock::now();
   accept();
-  sumUpRefusals();
   io_.run();
   spawner_.join();
   return 0;
@@ -99,26 +96,27 @@ void Server::accept() {
   });
 }
 
-void Server::sumUpRefusals() {
-  refusals_.expires_after(kRefusalLogEvery);
+void Server::refused(const std::string& address, std::string_view reason) {
+  for (const std::string& line :
+       refusal_log_.refused(address, reason, std::chrono::steady_clock::now()))
+    log(line);
+  if (refusals_due_) return;
+  refusals_due_ = true;
+  refusals_.expires_at(refusal_log_.secondEnds());
   refusals_.async_wait([this](error_code e) {
-    if (e) return;
-    logRefusals(std::chrono::steady_clock::now());
-    sumUpRefusals();
+    if (!e) flushRefusals(std::chrono::steady_clock::now());
   });
 }
 
-void Server::logRefusals(std::chrono::steady_clock::time_point now) {
-  const std::string refused = admission_.takeRefusals();
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(now - last_refusal_log_);
-  if (!refused.empty())
-    log("refused in the last " + std::to_string(seconds.count()) + " s: " + refused);
-  last_refusal_log_ = now;
+void Server::flushRefusals(std::chrono::steady_clock::time_point now) {
+  refusals_due_ = false;
+  for (const std::string& line : refusal_log_.flush(now)) log(line);
 }
 
 void Server::onStop() {
   stopping_ = true;
-  logRefusals(std::chrono::steady_clock::now());
+  // The second need not be over: what it left out is told now, or never.
+  flushRefusals(refusal_log_.secondEnds());
   log("stopping: ending " + std::to_string(sessions_.size()) + " games");
   error_code ignored;
   acceptor_.close(ignored);

@@ -15,6 +15,7 @@
 #include "options.hpp"
 #include "page.hpp"
 #include "pty_game.hpp"
+#include "refusal_log.hpp"
 
 class Session;
 
@@ -27,6 +28,8 @@ class Server {
   int serve();
 
   static void log(const std::string& line);
+  // A connection turned away, in the log within its bound (refusal_log.hpp).
+  void refused(const std::string& address, std::string_view reason);
 
   boost::asio::io_context& io() { return io_; }
   Spawner& spawner() { return spawner_; }
@@ -41,10 +44,8 @@ class Server {
 
  private:
   void accept();
-  // Every minute, the refusals of that minute in one line.
-  void sumUpRefusals();
-  // Sums up the refusals since the last time, if any.
-  void logRefusals(std::chrono::steady_clock::time_point now);
+  // The count of refusals left out of the log, once their second is over by now.
+  void flushRefusals(std::chrono::steady_clock::time_point now);
   void onStop();
   void killAll();
   void stopped();
@@ -61,10 +62,11 @@ class Server {
   Spawner spawner_;
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_};
+  RefusalLog refusal_log_;
   boost::asio::steady_timer refusals_{io_};
+  bool refusals_due_ = false;  // refusals_ waits for a second's end
   boost::asio::steady_timer accept_retry_{io_};
   boost::asio::steady_timer stop_deadline_{io_};
   std::set<Session*> sessions_;
-  std::chrono::steady_clock::time_point last_refusal_log_;
   bool stopping_ = false;
 };

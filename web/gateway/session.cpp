@@ -6,6 +6,7 @@
 #include <boost/beast/websocket/error.hpp>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "server.hpp"
 #include "size_message.hpp"
@@ -35,7 +36,7 @@ std::string stamp(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-Session::Session(Server& server, beast::tcp_stream stream, Counted connection, std::string player)
+Session::Session(Server& server, beast::tcp_stream stream, Counted connection, Player player)
     : server_(server),
       socket_(gateway::PlayerStream(std::move(stream))),
       connection_(std::move(connection)),
@@ -72,7 +73,7 @@ void Session::start(beast::http::request<beast::http::empty_body> request) {
 
 void Session::onAccepted(error_code error) {
   if (error) return;  // the connection goes with the session
-  auto seat = server_.admission().admit(player_);
+  auto seat = server_.admission().admit(player_.address);
   if (!seat) return closeSocket(Ending::Refused, seat.why());
   seat_ = std::move(*seat);
   server_.add(this);
@@ -108,7 +109,11 @@ void Session::onFirst(error_code error) {
 
 void Session::startGame(TerminalSize size) {
   phase_ = Phase::Starting;
-  PtyGame::start(server_.io(), server_.spawner(), server_.launch(), size,
+  // The game names its player in its record by these: on a terminal, it has no peer to ask.
+  std::vector<std::string> client{"TRAPWALK_CLIENT_ADDR=" + player_.address};
+  if (!player_.port.empty()) client.push_back("TRAPWALK_CLIENT_PORT=" + player_.port);
+  PtyGame::start(server_.io(), server_.spawner(),
+                 std::make_shared<const Launch>(server_.launch().with(client)), size,
                  [self = shared_from_this()](Result<std::unique_ptr<PtyGame>> game) {
                    self->onGame(std::move(game));
                  });
@@ -116,14 +121,15 @@ void Session::startGame(TerminalSize size) {
 
 void Session::onGame(Result<std::unique_ptr<PtyGame>> game) {
   if (!game) {
-    Server::log("no game for " + player_ + ": " + game.why());
+    Server::log("no game for " + player_.address + ": " + game.why());
     closeSocket(Ending::NoGame);
     return readKeys();
   }
   game_ = std::move(*game);
   started_ = std::chrono::system_clock::now();
   started_monotonic_ = Clock::now();
-  game_->onEnd([self = shared_from_this()] { self->onGameEnded(); });
+  game_->watch([this](const std::string& line) { relay(line); },
+               [self = shared_from_this()] { self->onGameEnded(); });
   run_deadline_.expires_after(std::chrono::seconds(server_.settings().run_seconds));
   run_deadline_.async_wait([self = shared_from_this()](error_code e) {
     if (!e) self->timeOut();
@@ -209,6 +215,10 @@ void Session::onGameEnded() {
   game_->terminal().cancel();
 }
 
+void Session::relay(const std::string& line) const {
+  Server::log("game " + std::to_string(game_->pid()) + ": " + line);
+}
+
 void Session::end(Ending ending) {
   if (ending_ == Ending::Undecided) ending_ = ending;
 }
@@ -290,7 +300,15 @@ void Session::log() const {
       started_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", duration.count());
-  Server::log("game " + std::to_string(game_->pid()) + " for " + player_ + ": " + stamp(started_) +
-              " to " + stamp(ended) + ", " + seconds + " s, " + describeStatus(game_->status()) +
-              ", " + describe(ending_, page_code_));
+  const GameOutput& output = game_->output();
+  // The outcome is the game's to tell; without its record, the gateway knows only how it ended.
+  const std::string outcome =
+      output.outcome().empty() ? "no record" : "outcome " + output.outcome();
+  const std::string left_out = output.leftOut() == 0 ? ""
+                                                     : ", " + std::to_string(output.leftOut()) +
+                                                           " lines of its output left out";
+  Server::log("game " + std::to_string(game_->pid()) + " for " + player_.address + ": " +
+              stamp(started_) + " to " + stamp(ended) + ", " + seconds + " s, " +
+              describeStatus(game_->status()) + ", " + outcome + ", " +
+              describe(ending_, page_code_) + left_out);
 }

@@ -29,14 +29,19 @@
 
 class Server;
 
+// Who plays: the address a game is counted and logged for, the connection's or the one a trusted
+// proxy names, and the connection's port, empty where a proxy named the player (it names no port).
+struct Player {
+  std::string address;
+  std::string port;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   using Socket = boost::beast::websocket::stream<gateway::PlayerStream>;
   using Clock = std::chrono::steady_clock;
 
-  // player is the address the game is counted and logged for: the connection's, or the player a
-  // trusted proxy names.
-  Session(Server& server, boost::beast::tcp_stream stream, Counted connection, std::string player);
+  Session(Server& server, boost::beast::tcp_stream stream, Counted connection, Player player);
   ~Session();
 
   // Completes the WebSocket handshake of request, then plays.
@@ -70,6 +75,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void readScreen();
   void onScreen(boost::system::error_code error, std::size_t bytes);
   void onGameEnded();
+  // A line the game wrote on its standard error, for the log.
+  void relay(const std::string& line) const;
   // Sets how the session ended, unless something ended it already.
   void end(Ending ending);
   // Sends the closing frame for how the session ended; reason, if given, in place of its own.
@@ -86,7 +93,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Server& server_;
   Socket socket_;
   Counted connection_;
-  std::string player_;
+  Player player_;
   std::optional<Counted> seat_;  // the game's place among the limits, once admitted
   boost::beast::flat_buffer keys_;
   // As much as one read takes from the terminal: its line discipline hands over at most 4 KiB.
