@@ -4,10 +4,7 @@
 #pragma once
 
 #include "result.hpp"
-
-// Which front end plays inside the sandbox: key play drives a terminal, which takes calls of its
-// own.
-enum class SandboxFor { LineDialogue, KeyPlay };
+#include "sandbox_rules.hpp"
 
 // Does now what the C library would otherwise do the first time it is asked, with calls the
 // sandbox forbids: reading the time zone, which the diagnostic record of a random maze needs, and
@@ -17,6 +14,7 @@ void prepareForSandbox();
 
 // From now on and for good: no new privileges; no new process and no new descriptor
 // (RLIMIT_NPROC and RLIMIT_NOFILE, soft and hard); and a seccomp filter that lets through only
-// the system calls `front` makes from here to its end, signals only to the game itself. Any
-// other call ends the process at once, by SIGSYS. Failure names what the system refused.
+// the system calls `front` makes from here to its end, signals only to the game itself
+// (sandbox_rules.hpp). Any other call ends the process at once, by SIGSYS. Failure names what the
+// system refused.
 Result<Done> enterSandbox(SandboxFor front);
