@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "line_filter.hpp"
 #include "sandbox.hpp"
 
 namespace {
@@ -133,6 +135,30 @@ TEST(SandboxTest, EveryCallAFaultWouldTryEndsTheGame) {
     for (const Attempt& attempt : forbidden())
       EXPECT_EQ(inSandbox(front, attempt.call), KILLED_BY_THE_FILTER)
           << nameOf(front) << ": " << attempt.what;
+}
+
+// The line dialogue's program, compiled in at build time, is what libseccomp writes from the list
+// now: a rule changed since, or a program from another list, would sandbox the game by rules no
+// one reads.
+TEST(SandboxTest, TheLineDialoguesProgramIsLibseccompsFromTheList) {
+  const Result<SeccompFilter> filter = sandboxFilter(SandboxFor::LineDialogue, 0);
+  ASSERT_TRUE(filter) << filter.why();
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(seccomp_export_bpf(filter->get(), fileno(file)), 0);
+  std::vector<sock_filter> exported(static_cast<std::size_t>(std::ftell(file)) /
+                                    sizeof(sock_filter));
+  std::rewind(file);
+  ASSERT_EQ(std::fread(exported.data(), sizeof(sock_filter), exported.size(), file),
+            exported.size());
+  std::fclose(file);
+  const std::span<const sock_filter> compiled = lineFilterProgram();
+  ASSERT_EQ(compiled.size(), exported.size());
+  for (std::size_t k = 0; k < exported.size(); ++k) {
+    const sock_filter &a = compiled[k], &b = exported[k];
+    EXPECT_TRUE(a.code == b.code && a.jt == b.jt && a.jf == b.jf && a.k == b.k)
+        << "instruction " << k;
+  }
 }
 
 // What both front ends do once sandboxed: read and write, wait, read the clock, allocate and give
