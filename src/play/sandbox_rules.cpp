@@ -130,7 +130,7 @@ Result<SeccompFilter> sandboxFilter(SandboxFor front, pid_t self) {
     return refused("seccomp_attr_set", -error);
   // The calls as a binary tree, not a list: the kernel runs the filter for every system call
   // number when it takes it (to keep the answers that never change), and a tree's paths are
-  // short. It takes a game's start about 0.1 ms less here.
+  // short. The kernel takes it some 60 us sooner here (docs/measurements/sandbox.md).
   if (const int error = seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_OPTIMIZE, 2); error < 0)
     return refused("seccomp_attr_set", -error);
   if (const auto both = allow(filter, gameCalls()); !both) return both.failure();
