@@ -35,6 +35,9 @@ std::vector<Allowed> gameCalls() {
       // The player's input and output, and the level file opened ahead, read and closed.
       {SCMP_SYS(read)},
       {SCMP_SYS(write)},
+      // A line written in one call from its pieces: the line dialogue's screens, and either front
+      // end's last words when memory runs out or a write fails.
+      {SCMP_SYS(writev)},
       {SCMP_SYS(close)},
       // Waiting for input, for room to write and for a stop.
       {SCMP_SYS(ppoll)},
@@ -63,12 +66,11 @@ std::vector<Allowed> gameCalls() {
   };
 }
 
-// The line dialogue's own: a screen written in one call from its pieces, to a socket by sendmsg
-// (whose flags make that one write non-blocking); the interval timer that bounds a write to a
-// pipe or terminal whose reader stalls; the random bytes of a proof of work's challenge, drawn
-// once the player is there.
+// The line dialogue's own: a screen to a socket by sendmsg (whose flags make that one write
+// non-blocking); the interval timer that bounds a write to a pipe or terminal whose reader
+// stalls; the random bytes of a proof of work's challenge, drawn once the player is there.
 std::vector<Allowed> lineCalls() {
-  return {{SCMP_SYS(writev)}, {SCMP_SYS(sendmsg)}, {SCMP_SYS(setitimer)}, {SCMP_SYS(getrandom)}};
+  return {{SCMP_SYS(sendmsg)}, {SCMP_SYS(setitimer)}, {SCMP_SYS(getrandom)}};
 }
 
 // Key play's own: the terminal and the signals around it.

@@ -36,6 +36,7 @@
 
 #include "line_filter.hpp"
 #include "sandbox.hpp"
+#include "sanitizer.hpp"
 
 namespace {
 
@@ -312,8 +313,9 @@ class SandboxedGameTest : public ::testing::Test {
     out_ = out[0];
   }
 
-  // Key play on a pseudo-terminal, leading a session of its own as the web gateway starts it.
-  void startOnATerminal(const std::vector<std::string>& args) {
+  // Key play on a pseudo-terminal in `dir`, leading a session of its own as the web gateway
+  // starts it.
+  void startOnATerminal(const std::vector<std::string>& args, const std::string& dir = LEVELS_DIR) {
     std::vector<std::string> words = {TRAPWALK_BIN, "--keys"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -323,7 +325,7 @@ class SandboxedGameTest : public ::testing::Test {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
-      if (chdir(LEVELS_DIR) != 0) _exit(126);
+      if (chdir(dir.c_str()) != 0) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -372,6 +374,26 @@ TEST_F(SandboxedGameTest, KeyPlayIsSandboxedBeforeItReadsAKey) {
   startOnATerminal({"--sandbox"});
   readUntil("(y/N)");
   EXPECT_EQ(seenFromOutside(pid_).seccomp, "2");
+}
+
+// A menu level read inside the sandbox that is too large for the memory limit: key play ends with
+// its last words and its status, as without the sandbox, not by the filter.
+TEST_F(SandboxedGameTest, KeyPlayOutOfMemoryInTheSandboxSaysSo) {
+  if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's allocator reports instead of failing";
+  const std::string dir = testing::TempDir() + "sandbox_memory_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string make = std::string("'") + TRAPWALK_LEVEL_BIN +
+                           "' random --size 2500 --seed 1 -o '" + dir + "/level1.lvl' >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::filesystem::copy_file(std::string(LEVELS_DIR) + "/level2.lvl", dir + "/level2.lvl");
+  startOnATerminal({"--sandbox", "--memory-limit", std::to_string(16 << 20)}, dir);
+  readUntil("(y/N)");
+  send("y");
+  send("3");
+  readUntil("out of memory");
+  EXPECT_EQ(ended(std::exchange(pid_, -1)), 1);
+  std::filesystem::remove_all(dir);
 }
 
 // The level files the process holds open.

@@ -34,7 +34,9 @@ GATEWAY = os.path.join(BUILD, "web", "gateway", "trapwalk-web")
 SCRATCH = tempfile.mkdtemp(prefix="trace-calls-")
 
 CALL = re.compile(r"^(\d+) +(\w+)\((.*)")
-LOADED = "seccomp(SECCOMP_SET_MODE_FILTER"
+# The filter's loading: by libseccomp (key play) or by the game itself (the line dialogue's program
+# written at build time).
+LOADED = ("seccomp(SECCOMP_SET_MODE_FILTER", "prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER")
 
 
 def walk_of(level: str) -> list[str]:
@@ -367,13 +369,14 @@ def key_runs():
         time.sleep(0.2)
         tmux.keys("q")
 
+    # A won game's end: a key shows the whole maze, a second leaves.
     runs = [
         ("q at the question", lambda t: t.keys("q"), ()),
         ("N", lambda t: t.keys("N"), ()),
         ("an invalid answer, then q in the menu", lambda t: t.keys("x", "y", "7", "q"), ()),
         ("the demo level won with arrows", lambda t: t.keys("y", "3", *[arrows[s] for s in demo],
-                                                            "x"), ()),
-        ("the flag level won", lambda t: t.keys("y", "4", *flag, "x"), ()),
+                                                            "x", "x"), ()),
+        ("the flag level won", lambda t: t.keys("y", "4", *flag, "x", "x"), ()),
         ("random maze 1", lambda t: t.keys("y", "1", *("dsaw" * 10), "q", "x"), ()),
         ("random maze 2", lambda t: t.keys("y", "2", *("ddssaaww" * 5), "q", "x"), ()),
         ("Ctrl-C", lambda t: t.keys("y", "3", "d", "C-c"), ()),
@@ -385,7 +388,7 @@ def key_runs():
         ("a resize", resize, ()),
         ("Ctrl-Z, then fg", suspend, ()),
         ("stopped and continued inside a key's escape sequence", stop_in_escape, ()),
-        ("a named level", lambda t: t.keys(*demo, "x"), ("level1.lvl",)),
+        ("a named level", lambda t: t.keys(*demo, "x", "x"), ("level1.lvl",)),
         ("a random maze named", lambda t: t.keys(*("dsaw" * 8), "q"),
          ("--random", "9", "--seed", "3")),
     ]
@@ -401,7 +404,7 @@ def key_runs():
     folder = scratch_game({"level1.lvl": "fifo", "level2.lvl": "level2.lvl"})
     write_fifo_later(os.path.join(folder, "level1.lvl"), os.path.join(BUILD, "level1.lvl"))
     tmux = Tmux()
-    key_run(tmux, "a menu level that is a named pipe", lambda t: t.keys("y", "3", *demo, "x"),
+    key_run(tmux, "a menu level that is a named pipe", lambda t: t.keys("y", "3", *demo, "x", "x"),
             cwd=folder, game=os.path.join(folder, "trapwalk"), attach=False)
     tmux.close()
     folder = scratch_game({"level1.lvl": 1500, "level2.lvl": 2500})
@@ -448,7 +451,7 @@ def gateway_runs():
             time.sleep(0.05)
 
     def play(s):
-        keys(s, "y", "4", *flag, "x")
+        keys(s, "y", "4", *flag, "x", "x")
 
     def resized(s):
         keys(s, "y", "1", "d")
