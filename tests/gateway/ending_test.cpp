@@ -2,6 +2,7 @@
 // reads, and the one line the log gets for a game, ending in how it ended.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -284,6 +285,24 @@ TEST(Ending, AGamesLineGivesItsStartItsEndAndTheTimeBetween) {
   // Whole seconds apart, each stamp cut down to its second: within a second of the time given.
   const double between = static_cast<double>(stampSeconds(found[2]) - stampSeconds(found[1]));
   EXPECT_LT(std::abs(between - seconds), 1.1) << log;
+}
+
+// Ctrl-C where the gateway runs in a terminal, and the terminal closed, stop it as systemd's
+// SIGTERM does: every game told that the server stopped, then status 0. Dying of the signal would
+// drop every page without a word.
+TEST(Ending, EachStopSignalStopsTheGatewayAsSigtermDoes) {
+  for (const auto& [signal, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    RunningGateway gateway;
+    GameSocket game(gateway);
+    ready(game);
+    ASSERT_EQ(::kill(gateway.pid(), signal), 0);
+    EXPECT_EQ(game.closing(), (Closing{1001, ""}));
+    EXPECT_EQ(gateway.stop(), 0);
+    expectGameLine(gateway, kHungUp, "the server stopped");
+    EXPECT_NE(gateway.log().find("trapwalk-web: stopped\n"), std::string::npos) << gateway.log();
+  }
 }
 
 }  // namespace
