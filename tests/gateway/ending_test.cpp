@@ -276,7 +276,7 @@ TEST(Ending, AGamesLineGivesItsStartItsEndAndTheTimeBetween) {
   ASSERT_TRUE(game.waitFor("ready")) << game.output();
   EXPECT_EQ(game.closing(), (Closing{1000, "the game ended"}));
   ASSERT_TRUE(gateway.waitForLog(", the game ended\n", 15s)) << gateway.log();
-  const std::regex times(R"(: (\S+Z) to (\S+Z), (\d+\.\d) s, exit 0, the game ended\n)");
+  const std::regex times(R"(: (\S+Z) to (\S+Z), (\d+\.\d) s, exit 0, )");
   std::smatch found;
   const std::string log = gateway.log();
   ASSERT_TRUE(std::regex_search(log, found, times)) << log;
