@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admission.hpp"
 #include "running_gateway.hpp"
 
 namespace {
@@ -58,6 +59,24 @@ TEST(GatewayCommandLine, APortInUseIsStatus1) {
   EXPECT_TRUE(run.err.starts_with("trapwalk-web: cannot listen on 127.0.0.1:" + port + ": "))
       << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// The serving line tells the operator the limits in force: those asked for, or, where the open
+// files allow fewer, those they allow, with room kept beyond the games for pages to be told
+// that the server is full.
+TEST(GatewayCommandLine, TheServingLineGivesTheLimitsInForce) {
+  {
+    RunningGateway asked({.options = {"--max-games", "7", "--max-per-address", "3"}});
+    EXPECT_TRUE(asked.waitForLog("(at most 7 games, 3 per address; ")) << asked.log();
+  }
+  constexpr long kOpenFiles = 256;
+  const long connections = (kOpenFiles - kFixedDescriptors) / kDescriptorsPerGame;
+  RunningGateway bounded(
+      {.options = {"--max-games", "1000", "--max-per-address", "1000"}, .open_files = kOpenFiles});
+  EXPECT_TRUE(bounded.waitForLog("(at most " + std::to_string(connections - kSpareConnections) +
+                                 " games, 1000 per address; " + std::to_string(connections) +
+                                 " connections, by the limit of open files)\n"))
+      << bounded.log();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // reads, and the one line the log gets for a game, ending in how it ended.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -255,6 +258,51 @@ TEST(Ending, ASocketThatSendsNoSizeIsClosedAfterTenSeconds) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(game.closing(20s), (Closing{1008, "no terminal size came"}));
   EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
+}
+
+// Seconds since the epoch of a log's time stamp, 2027-01-02T00:18:56Z.
+time_t stampSeconds(const std::string& stamp) {
+  std::tm utc{};
+  EXPECT_NE(::strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc), nullptr) << stamp;
+  return ::timegm(&utc);
+}
+
+// The times a game's line gives agree with each other: an operator who looks for what ran when
+// reads the end, not only the start. The game lasts well over a second, so that its end falls in
+// another second than its start.
+TEST(Ending, AGamesLineGivesItsStartItsEndAndTheTimeBetween) {
+  RunningGateway gateway({.game = {"/bin/sh", "-c", "echo ready; sleep 1.5"}});
+  GameSocket game(gateway);
+  ASSERT_TRUE(game.waitFor("ready")) << game.output();
+  EXPECT_EQ(game.closing(), (Closing{1000, "the game ended"}));
+  ASSERT_TRUE(gateway.waitForLog(", the game ended\n", 15s)) << gateway.log();
+  const std::regex times(R"(: (\S+Z) to (\S+Z), (\d+\.\d) s, exit 0, )");
+  std::smatch found;
+  const std::string log = gateway.log();
+  ASSERT_TRUE(std::regex_search(log, found, times)) << log;
+  const double seconds = std::stod(found[3]);
+  EXPECT_GE(seconds, 1.4) << log;
+  // Whole seconds apart, each stamp cut down to its second: within a second of the time given.
+  const double between = static_cast<double>(stampSeconds(found[2]) - stampSeconds(found[1]));
+  EXPECT_LT(std::abs(between - seconds), 1.1) << log;
+}
+
+// Ctrl-C where the gateway runs in a terminal, and the terminal closed, stop it as systemd's
+// SIGTERM does: every game told that the server stopped, then status 0. Dying of the signal would
+// drop every page without a word.
+TEST(Ending, EachStopSignalStopsTheGatewayAsSigtermDoes) {
+  for (const auto& [signal, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    RunningGateway gateway;
+    GameSocket game(gateway);
+    ready(game);
+    ASSERT_EQ(::kill(gateway.pid(), signal), 0);
+    EXPECT_EQ(game.closing(), (Closing{1001, ""}));
+    EXPECT_EQ(gateway.stop(), 0);
+    expectGameLine(gateway, kHungUp, "the server stopped");
+    EXPECT_NE(gateway.log().find("trapwalk-web: stopped\n"), std::string::npos) << gateway.log();
+  }
 }
 
 }  // namespace

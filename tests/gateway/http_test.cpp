@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "running_gateway.hpp"
 
@@ -118,6 +120,25 @@ TEST(HttpConnection, AServerStoppingRefusesNewConnectionsAtOnce) {
   EXPECT_EQ(connected, -1) << "a connection was taken while the gateway stopped";
   EXPECT_EQ(error, ECONNREFUSED);
   EXPECT_EQ(gateway.stop(), 0);
+}
+
+// A client that opens a connection and sends nothing, or begins a request and never ends it,
+// holds the connection for the time a request has, ten seconds, and then loses it: else a few
+// such clients hold every connection an address may have.
+TEST(HttpConnection, ARequestNotWholeWithinTenSecondsLosesItsConnection) {
+  RunningGateway gateway;
+  const BareConnection silent(gateway, "127.0.0.1");
+  const BareConnection unfinished(gateway, "127.0.0.1");
+  const std::string begun = "GET / HTTP/1.1\r\nHost: " + gateway.host() + "\r\n";
+  ASSERT_EQ(::write(unfinished.fd(), begun.data(), begun.size()),
+            static_cast<ssize_t>(begun.size()));
+  const auto started = std::chrono::steady_clock::now();
+  const auto both = [&] { return silent.closedByGateway() && unfinished.closedByGateway(); };
+  while (!both() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(silent.closedByGateway()) << "a connection that sent nothing";
+  EXPECT_TRUE(unfinished.closedByGateway()) << "a connection with a request begun";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // How the gateway comes by its socket, and what its games may reach: a socket systemd passes
 // (so that the service needs no network of its own) or one it binds, and each game's terminal
-// closed to every other process once the game holds it.
+// closed to every other process once the game holds it, at the size of the player's window.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -65,6 +65,26 @@ TEST(Isolation, AGamesTerminalIsClosedToOtherProcessesOnceTheGameHoldsIt) {
   game.sendKeys("keys\r");
   EXPECT_TRUE(game.waitFor("got keys")) << game.output();
   EXPECT_EQ(game.closing().code, 1000);
+}
+
+// A game lays its screen out for the size its terminal says: any other draws past the player's
+// window or leaves part of it blank. The size of the first message, then each resize, the
+// largest and the smallest a page may send among them.
+TEST(GameTerminal, HasThePagesSizeFromTheStartAndAfterEachResize) {
+  RunningGateway gateway(
+      {.game = {"/bin/sh", "-c",
+                "echo ready; while read -r line; do echo \"size $(stty size)\"; done"}});
+  GameSocket game(gateway, {.cols = 100, .rows = 30});
+  ASSERT_TRUE(game.waitFor("ready")) << game.output();
+  game.sendKeys("\r");
+  EXPECT_TRUE(game.waitFor("size 30 100\r\n")) << game.output();
+  for (const auto& [cols, rows] : {std::pair{1000, 500}, std::pair{1, 1}, std::pair{132, 43}}) {
+    const std::string size = std::to_string(rows) + " " + std::to_string(cols);
+    game.sendText(R"({"cols": )" + std::to_string(cols) + R"(, "rows": )" + std::to_string(rows) +
+                  "}");
+    game.sendKeys("\r");
+    EXPECT_TRUE(game.waitFor("size " + size + "\r\n")) << game.output();
+  }
 }
 
 }  // namespace

@@ -618,6 +618,23 @@ TEST_F(ToolkitTest, RenderReplacesItsOutputOnlyOnceWrittenWhole) {
   EXPECT_EQ(read("pictures/real.svg"), read("old.svg"));
 }
 
+// A relative link names its file from the link's own folder, at each link of a chain: followed
+// from the working folder, the picture would land beside the caller and the link stay dangling.
+TEST_F(ToolkitTest, AnOutputThroughLinksInOtherFoldersReachesTheirFile) {
+  ASSERT_EQ(tool({"random", "--size", "5", "--seed", "3", "-o", "small.lvl"}).status, 0);
+  std::filesystem::create_directory(dir_ + "/out");
+  std::filesystem::create_directory(dir_ + "/pictures");
+  std::filesystem::create_symlink("../pictures/hop.svg", dir_ + "/out/link.svg");
+  std::filesystem::create_symlink("real.svg", dir_ + "/pictures/hop.svg");
+  const RunResult render = tool({"render", "small.lvl", "-o", "out/link.svg"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/out/link.svg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/pictures/hop.svg"));
+  EXPECT_EQ(readSvg(read("pictures/real.svg")).error, "");
+  EXPECT_EQ(files(), (std::set<std::string>{"out", "pictures", "small.lvl"}));
+  EXPECT_EQ(read("out/link.svg"), read("pictures/real.svg"));
+}
+
 // Standard output that cannot take what a command prints (a full disk, here /dev/full) fails the
 // command as an unwritable file does, whatever status the command would have had: a script must
 // not take a level, a walk or a flag it never got for a success.
