@@ -244,11 +244,7 @@ TEST_F(ContestTest, AGameThatRunsOutOfMemoryIsRecorded) {
   s.readUntil(STEP_PROMPT_TEXT);
   s.send("d\n");
   s.readUntil(STEP_PROMPT_TEXT);
-  const std::string block(MiB, 'w');
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (s.trySend(block))
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-        << "still reading one line after a minute";
+  ASSERT_TRUE(s.floodOneLine(std::chrono::minutes(1))) << "still reading one line after a minute";
   EXPECT_EQ(s.finish(), 1);
   EXPECT_EQ(s.err().rfind("out of memory\n", 0), 0u) << s.err();
   const Record record = recordIn(s.err());

@@ -151,11 +151,7 @@ TEST(HostileInputTest, AnEndlessLineEndsTheRunWithAMessageWhenMemoryRunsOut) {
 #endif
   Session s(ChildSetup{.addressSpaceLimit = 256 * MiB});
   s.readUntil("> (y/N) ");
-  const std::string block(MiB, 'w');
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (s.trySend(block))
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-        << "still reading one line after a minute";
+  ASSERT_TRUE(s.floodOneLine(std::chrono::minutes(1))) << "still reading one line after a minute";
   EXPECT_EQ(s.finish(), 1);
   EXPECT_EQ(s.err(), "out of memory\n");
 }

@@ -236,6 +236,14 @@ bool Session::trySend(std::string_view bytes) {
   return true;
 }
 
+bool Session::floodOneLine(std::chrono::seconds limit) {
+  const std::string block(1 << 20, 'w');
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (trySend(block))
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return true;
+}
+
 void Session::closeInput() {
   if (in_ >= 0) close(in_);
   in_ = -1;

@@ -94,6 +94,9 @@ class Session : public GameChannel {
   void send(std::string_view bytes) override;
   // Writes what the child takes without waiting; false once it no longer reads its input.
   bool trySend(std::string_view bytes);
+  // Sends one line without end until the child stops reading it: true once it has, false if it
+  // still reads after `limit`.
+  bool floodOneLine(std::chrono::seconds limit);
   void closeInput();
   // Stops reading standard output, as a closed terminal or connection does.
   void closeOutput();

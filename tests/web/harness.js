@@ -171,6 +171,17 @@ class Player {
   keys(bytes) {
     this.ws.send(Buffer.from(bytes, 'latin1'));
   }
+
+  // Answers the start question and picks the flag level; resolves past the game's first screen,
+  // known by its status line's hint in the long form and the short one alike.
+  async startFlagLevel() {
+    await this.opened;
+    let at = await this.waitFor('> (y/N)');
+    this.keys('y');
+    at = await this.waitFor('4) Flag level', at);
+    this.keys('4');
+    return this.waitFor('? shows the keys, q leaves', at);
+  }
 }
 
 module.exports = {

@@ -22,13 +22,7 @@ const WAIT = 30000;
 
 async function throughSocket(server, walk, flag) {
   const player = new h.Player(server);
-  await player.opened;
-  let at = await player.waitFor('> (y/N)');
-  player.keys('y');
-  at = await player.waitFor('4) Flag level', at);
-  player.keys('4');
-  // The game's first screen: its status line's hint, in the long form and the short one alike.
-  at = await player.waitFor('? shows the keys, q leaves', at);
+  const at = await player.startFlagLevel();
   for (const step of walk) player.keys(h.ARROW_BYTES[step]);
   // The outcome's own words differ with the level and the terminal's width; its flag is one word.
   await player.waitFor(flag.slice(flag.indexOf('qarn{')), at);

@@ -89,12 +89,7 @@ describe('what the address serves', () => {
 describe('a game through the socket', () => {
   it('the flag level won with the arrow keys ends with the real flag, the terminal given back', LIMIT, async () => {
     const player = new h.Player(server);
-    await player.opened;
-    let at = await player.waitFor('> (y/N)');
-    player.keys('y');
-    at = await player.waitFor('4) Flag level', at);
-    player.keys('4');
-    at = await player.waitFor('0/7  ', at);
+    let at = await player.startFlagLevel();
     for (const step of h.solverWalk('level2.lvl')) player.keys(h.ARROW_BYTES[step]);
     at = await player.waitFor(' steps in 0:', at);
     player.keys(' ');
