@@ -9,34 +9,19 @@
 
 #include "bench_sizes.hpp"
 #include "carving.hpp"
+#include "memory_screen.hpp"
 #include "screens.hpp"
 #include "terminal.hpp"
 
 namespace {
 
-// ncurses with its output to /dev/null, or to `out`, for as long as a benchmark runs.
-class NullScreen {
+// ncurses in key play's modes, its output to /dev/null or to `out`, for as long as a benchmark
+// runs.
+class NullScreen : public MemoryScreen {
  public:
-  explicit NullScreen(std::FILE* out = std::fopen("/dev/null", "w"))
-      : out_(out),
-        in_(std::fopen("/dev/null", "r")),
-        screen_(newterm("xterm-256color", out_, in_)) {
-    resizeterm(24, 80);
+  explicit NullScreen(std::FILE* out = std::fopen("/dev/null", "w")) : MemoryScreen(out) {
     setKeyPlayModes();
   }
-  ~NullScreen() {
-    endwin();
-    delscreen(screen_);
-    std::fclose(out_);
-    std::fclose(in_);
-  }
-  NullScreen(const NullScreen&) = delete;
-  NullScreen& operator=(const NullScreen&) = delete;
-
- private:
-  std::FILE* out_;
-  std::FILE* in_;
-  SCREEN* screen_;
 };
 
 // A game on a random maze whose start cell opens to a plain cell on its right, so that stepping

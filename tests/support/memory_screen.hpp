@@ -1,5 +1,5 @@
-// ncurses on a screen it keeps in memory, for the tests of what key play paints: an xterm of
-// 24 x 80 whose output goes to /dev/null, read back cell by cell.
+// ncurses on a screen it keeps in memory, for the tests of what key play paints and for its
+// benchmark: an xterm of 24 x 80 whose output goes to /dev/null, read back cell by cell.
 #pragma once
 
 #include <curses.h>
@@ -8,8 +8,9 @@
 
 class MemoryScreen {
  public:
-  MemoryScreen()
-      : out_(std::fopen("/dev/null", "w")),
+  // Its output goes to `out`, which it closes; a benchmark counts the bytes sent there.
+  explicit MemoryScreen(std::FILE* out = std::fopen("/dev/null", "w"))
+      : out_(out),
         in_(std::fopen("/dev/null", "r")),
         screen_(newterm("xterm-256color", out_, in_)) {
     if (screen_ != nullptr) resizeterm(24, 80);
