@@ -13,7 +13,6 @@
 #include <array>
 #include <boost/asio/post.hpp>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace asio = boost::asio;
@@ -30,10 +29,6 @@ void setSize(int fd, TerminalSize size) {
   ::ioctl(fd, TIOCSWINSZ, &ws);
 }
 
-std::string failed(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
-
 // A terminal's master and slave, the slave opened by name as the child will open it, and the
 // pipe that is to be the child's standard error. The slave stays open here until the child has
 // opened it, so that the terminal never sees its last user go; so does the pipe's end, which the
@@ -45,28 +40,15 @@ struct Terminal {
   int output[2] = {-1, -1};  // read, write
   std::string name;
   std::string output_name;
-  std::string why;
 
-  explicit Terminal(TerminalSize size) {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    std::array<char, 64> path{};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, path.data(), path.size()) != 0) {
-      why = failed("no pseudo-terminal", errno);
-      return;
+  // A terminal of the page's size and its pipe, or why not, with nothing left open.
+  static Result<std::shared_ptr<Terminal>> open(TerminalSize size) {
+    auto t = std::make_shared<Terminal>();
+    if (Result<Done> made = t->make(size); !made) {
+      t->closeAll();
+      return made.failure();
     }
-    name = path.data();
-    setSize(master, size);
-    slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-      why = failed(name.c_str(), errno);
-      return;
-    }
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-      why = failed("no pipe", errno);
-      return;
-    }
-    output_name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(output[1]);
+    return t;
   }
   // What only the child needed, once it has started (or failed to).
   void closeChildsEnds() {
@@ -81,6 +63,22 @@ struct Terminal {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
+  }
+
+ private:
+  Result<Done> make(TerminalSize size) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::array<char, 64> path{};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, path.data(), path.size()) != 0)
+      return systemFailure("no pseudo-terminal");
+    name = path.data();
+    setSize(master, size);
+    slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return systemFailure(name);
+    if (::pipe2(output, O_CLOEXEC) != 0) return systemFailure("no pipe");
+    output_name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(output[1]);
+    return Done{};
   }
 };
 
@@ -110,7 +108,7 @@ Result<pid_t> spawnOn(const Launch& launch, const std::string& terminal,
       ::posix_spawnp(&pid, launch.path(), &actions, &attributes, launch.argv(), launch.envp());
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Failure{failed(launch.path(), error)};
+  if (error != 0) return systemFailure(launch.path(), error);
   return pid;
 }
 
@@ -134,12 +132,12 @@ Launch Launch::with(const std::vector<std::string>& more) const {
 
 void PtyGame::start(asio::io_context& io, Spawner& spawner, std::shared_ptr<const Launch> launch,
                     TerminalSize size, Started started) {
-  auto terminal = std::make_shared<Terminal>(size);
-  if (!terminal->why.empty()) {
-    terminal->closeAll();
-    asio::post(io, [started, why = terminal->why] { started(Failure{why}); });
+  Result<std::shared_ptr<Terminal>> opened = Terminal::open(size);
+  if (!opened) {
+    asio::post(io, [started, failure = opened.failure()] { started(failure); });
     return;
   }
+  std::shared_ptr<Terminal> terminal = std::move(*opened);
   spawner.post([&io, terminal, launch = std::move(launch), started = std::move(started)] {
     auto pid = spawnOn(*launch, terminal->name, terminal->output_name);
     // The game holds its terminal now (posix_spawn returns once the child runs the game): its
@@ -156,11 +154,11 @@ void PtyGame::start(asio::io_context& io, Spawner& spawner, std::shared_ptr<cons
       if (pidfd < 0) {
         // Without a handle, it could not be told apart from another process later given its id;
         // waited for here, it is gone at once.
-        const std::string why = failed("pidfd_open", errno);
+        const Failure why = systemFailure("pidfd_open");
         ::kill(*pid, SIGKILL);
         ::waitpid(*pid, nullptr, 0);
         terminal->closeAll();
-        return started(Failure{why});
+        return started(why);
       }
       started(std::make_unique<PtyGame>(io, *pid, terminal->master, pidfd, terminal->output[0]));
     });
