@@ -126,7 +126,7 @@ function scripts(o, expect) {
 // Memory of an idle session: two sessions wait at the same prompt, so that the pages of the
 // binary they both use count as shared, as they do for every session on a busy server; what is
 // left is a session's own cost. The larger of the two is reported.
-async function idleMemory(o, transport, target, s, others) {
+async function idleMemory(o, transport, target, s) {
   const open = async () => {
     const conn = await transport.connect(target);
     conn.got = 0;
@@ -139,7 +139,7 @@ async function idleMemory(o, transport, target, s, others) {
   });
   const conns = [await open(), await open()];
   await reached(conns, s.flag.ends[0]);
-  const pids = procs.gamePids(o.game).filter((p) => !others.has(p));
+  const pids = procs.gamesConnectedTo(o.game, new Set(conns.map((c) => c.localPort)));
   const largest = () => pids.map(procs.memoryOf).reduce((a, b) => (b.private_kib > a.private_kib ? b : a));
   const report = { processes_found: pids.length };
   if (pids.length === 2) report.at_start_question = largest();
@@ -258,7 +258,7 @@ async function main() {
   const before = new Set(procs.gamePids(o.game));
   const report = { transport: o.transport, real_flag: s.realFlag };
   if (watched) {
-    report.idle_session = await idleMemory(o, transport, target, s, before);
+    report.idle_session = await idleMemory(o, transport, target, s);
     await procs.leftOver(o.game, before, 2000);
   }
   report.mixed = await mixedLoad(o, transport, target, s);

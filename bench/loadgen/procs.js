@@ -16,6 +16,33 @@ function gamePids(exe) {
   return pids;
 }
 
+// The processes of exe whose standard input is the far end of a TCP connection from one of
+// `ports` on this machine: the games a client's own connections reach, not those that other
+// programs of the same build play meanwhile (the test command runs other tests beside it).
+function gamesConnectedTo(exe, ports) {
+  const inodes = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    let text = '';
+    try {
+      text = fs.readFileSync(table, 'utf8');
+    } catch {
+      continue; // no such family here
+    }
+    for (const line of text.split('\n').slice(1)) {
+      const f = line.trim().split(/\s+/);
+      if (f.length > 9 && ports.has(parseInt(f[2].split(':')[1], 16))) inodes.add(f[9]);
+    }
+  }
+  return gamePids(exe).filter((pid) => {
+    try {
+      const input = fs.readlinkSync(`/proc/${pid}/fd/0`).match(/^socket:\[(\d+)\]$/);
+      return input !== null && inodes.has(input[1]);
+    } catch {
+      return false; // gone already, or not ours to read
+    }
+  });
+}
+
 // Waits until no process of exe outside `before` is left, up to limitMs; the ones left over.
 async function leftOver(exe, before, limitMs) {
   const deadline = Date.now() + limitMs;
@@ -39,4 +66,4 @@ function memoryOf(pid) {
   };
 }
 
-module.exports = { gamePids, leftOver, memoryOf };
+module.exports = { gamePids, gamesConnectedTo, leftOver, memoryOf };
